@@ -1,0 +1,7 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Writes two lower-case hex digits per byte, high nibble first, then a terminating zero;
+// out must hold 2 * length + 1 characters.
+void HexEncode(const std::uint8_t* bytes, std::size_t length, char* out);

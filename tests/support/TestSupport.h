@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the tests: a scratch folder per test and small file helpers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh empty folder, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+// Runs the test body with the working directory set to dir, restoring it afterwards.
+class ScopedChdir {
+public:
+    explicit ScopedChdir(const std::string& dir);
+    ScopedChdir(const ScopedChdir&) = delete;
+    ScopedChdir& operator=(const ScopedChdir&) = delete;
+    ~ScopedChdir();
+
+private:
+    std::string old_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);  // empty when missing
+bool FileExists(const std::string& path);
+
+}  // namespace testsupport
