@@ -134,7 +134,7 @@ int DataArchive::Open(const char* path) {
         std::int64_t got = ReadAt(fd_, nameOffset, name, kNameRead);
         if (got < kMinNameBytes)
             return fail("name too close to the end", nameOffset);
-        name[kNameRead - 1] = '\0';
+        // The name and its terminator must lie within the bytes read (at most 255 + 1).
         const char* nul =
             static_cast<const char*>(std::memchr(name, '\0', static_cast<std::size_t>(got)));
         if (!nul)
