@@ -127,7 +127,8 @@ struct DataFileDeleter {
 using DataFilePtr = std::unique_ptr<char, DataFileDeleter>;
 
 // Builds an archive image from (member name, bytes) pairs in the order given, each member
-// one zlib stream. Used by the data tool and the tests. Empty on a compression failure.
+// one zlib stream. Used by the data tool and the tests. Empty when a name is empty, longer
+// than 255 characters or holds a NUL, the image would pass 2 GB, or compression fails.
 struct DataArchiveMember {
     std::string name;
     std::vector<std::uint8_t> bytes;
