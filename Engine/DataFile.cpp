@@ -80,7 +80,6 @@ DataArchive::~DataArchive() {
 
 int DataArchive::Open(const char* path) {
     Close();
-    readMode_ = 1;
     if (!path)
         return 0;
     std::string real = platform::ResolveExisting(path);

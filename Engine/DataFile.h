@@ -51,7 +51,6 @@ public:
     const char* FileName() const { return fileName_; }
 
 private:
-    int readMode_ = 0;
     char fileName_[256] = {};
     std::uint8_t header_[256] = {};
     int fd_ = -1;
