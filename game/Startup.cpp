@@ -1,8 +1,10 @@
 #include "game/Startup.h"
 
 #include "Engine/DataFile.h"
+#include "Engine/IniFile.h"
 #include "Engine/Log.h"
 #include "game/Config.h"
+#include "game/EpisodeData.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
@@ -201,6 +203,15 @@ float GetFps() {
     return fpsValue;
 }
 
+// The level editor's last workspace replaces the default episode path; a missing key
+// leaves it empty, a missing file leaves the default.
+static void ReadEditorWorkspace() {
+    IniFile editor;
+    if (editor.Open("Editor\\settings.ini"))
+        editor.GetString("Editor settings", "Last workspace", "", LastEpisodeIniPath,
+                         sizeof LastEpisodeIniPath);
+}
+
 int EngineInit(int fullscreen) {
     (void)fullscreen;  // for the graphics start-up
     EngineReady = 0;
@@ -215,8 +226,7 @@ int EngineInit(int fullscreen) {
     // Input: InitInput(1); failure: return -1.
     // Texts: TextTable::Load("Texts\\eng\\str_eng.txt"); failure: return -1.
     // Sound: when enabled, FXInit(); a non-zero result switches the sound setting off.
-    // Episode data: read key "Last workspace" of section "Editor settings" from
-    //    "Editor\settings.ini", when it exists, into LastEpisodeIniPath.
+    ReadEditorWorkspace();
     // World: clear the current-level reference and its three related values.
     // Lighting: create the light grid (cell size 4 without Direct3D; else 32, 16 or 8 by
     //    detail level, with the hardware flag).

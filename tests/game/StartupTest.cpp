@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/Config.h"
+#include "game/EpisodeData.h"
 #include "game/Startup.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
@@ -139,6 +142,30 @@ TEST_F(StartupTest, EngineInitStartsTheLogAndIsReleasedAgain) {
     EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
                   .find("Call EngineRelease()\nReturn EngineRelease()\n"),
               std::string::npos);
+}
+
+TEST_F(StartupTest, EditorWorkspaceReplacesTheEpisodePath) {
+    struct Row {
+        const char* settings;  // nullptr: no file
+        const char* path;
+    } rows[] = {
+        {nullptr, "Levels\\Castle\\episode.ini"},
+        {"[Editor settings]\nLast workspace = Levels\\Mine\\episode.ini\n",
+         "Levels\\Mine\\episode.ini"},
+        {"[Editor settings]\nOther = 1\n", ""},
+    };
+    for (const Row& r : rows) {
+        std::snprintf(LastEpisodeIniPath, sizeof LastEpisodeIniPath, "%s",
+                      "Levels\\Castle\\episode.ini");
+        std::filesystem::remove_all(dir / "Editor");
+        if (r.settings)
+            testsupport::WriteFile(dir / "editor/Settings.ini", r.settings);
+        platform::EnableVirtualTime(70000);
+        ASSERT_EQ(EngineInit(1), 1);
+        EngineRelease();
+        std::filesystem::remove_all(dir / "editor");
+        EXPECT_STREQ(LastEpisodeIniPath, r.path) << (r.settings ? r.settings : "no file");
+    }
 }
 
 TEST_F(StartupTest, SecondInstanceEndsAtOnceTouchingNothing) {
