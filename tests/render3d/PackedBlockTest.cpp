@@ -304,8 +304,10 @@ TEST(PackedBlock, HeaderAndBufferRules) {
     EXPECT_EQ(PackedBlockBufferSize(0xFFFFFFFFu), std::size_t{0xFFFFFFFFu} + 4);
 
     std::size_t length = 7;
-    EXPECT_EQ(UnpackBuffer(Bytes{'X', 'Y', 'Z', 0, 0, 0, 0, 0}, &length), Bytes(4, 0));
+    Bytes notPacked = {'X', 'Y', 'Z', 0, 0, 0, 0, 0};
+    EXPECT_EQ(UnpackBuffer(std::move(notPacked), &length), Bytes(4, 0));
     EXPECT_EQ(length, 0u);
+    EXPECT_TRUE(notPacked.empty());  // taken over and freed
     const Bytes huge = StreamBuilder().Width(8).Literal('a', 8).End().Block(0xFFFFFFFFu);
     EXPECT_EQ(UnpackBuffer(Bytes(huge), &length), Bytes(4, 0));
     EXPECT_EQ(length, 0u);
@@ -449,7 +451,7 @@ TEST(PackedBlockBenchmark, UnpackThroughputAgainstZlib) {
     const double mib = input.size() / 1048576.0;
     std::printf(
         "UnpackBuffer: %.1f MiB/s (packed %zu bytes); zlib inflate: %.1f MiB/s (%zu bytes); "
-        "ratio %.2f\n",
+        "UnpackBuffer speed / inflate speed = %.2f\n",
         mib / ours, block.size(), mib / zlib, z.size(), zlib / ours);
 }
 

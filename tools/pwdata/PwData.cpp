@@ -131,6 +131,8 @@ int Cat(const std::string& folder, const std::string& member) {
     std::vector<std::uint8_t> bytes(wad_flength(h));
     wad_fread(h, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     wad_fclose(h);
+    if (bytes.empty())
+        return 0;
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
 }
 
