@@ -252,6 +252,10 @@ public:
             return kResultGeneric;
         }
         if (!context_) {
+            // Keep the OpenGL library loaded for the rest of the process: unloading the
+            // driver at the last window would drop what it still holds.
+            static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+            (void)pinned;
             context_ = SDL_GL_CreateContext(window_);
             if (!context_) {
                 std::fprintf(stderr, "SDL_GL_CreateContext: %s\n", SDL_GetError());
@@ -862,7 +866,6 @@ private:
                 std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
                 return false;
             }
-            ownVideo_ = true;
         }
         return true;
     }
@@ -1054,19 +1057,13 @@ private:
         ReleasePrimary();
     }
 
-    void Teardown() {
-        ReleaseDirectDraw();
-        if (ownVideo_) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            ownVideo_ = false;
-        }
-    }
+    // The video subsystem stays up: the process's other SDL users may share it.
+    void Teardown() { ReleaseDirectDraw(); }
 
     GlFbo fbo_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool ownWindow_ = false;
-    bool ownVideo_ = false;
     bool watching_ = false;
     int display_ = 0;
     bool haveDirectDraw_ = false;
