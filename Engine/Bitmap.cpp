@@ -45,10 +45,16 @@ private:
     std::size_t size_;
 };
 
-bool SideOk(long long v) { return v > 0 && v <= MaxBitmapSide; }
+bool SideOk(long long v) {
+    return v > 0 && v <= MaxBitmapSide;
+}
 
-void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-void Store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+void Store32(std::uint8_t* p, std::uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+void Store16(std::uint8_t* p, std::uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
 std::uint32_t Load32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -76,7 +82,8 @@ int Fail(Bitmap& out) {
 }  // namespace
 
 void Bitmap::Allocate(int w, int h, int bitsPerPixel) {
-    if (!SideOk(w) || !SideOk(h) || (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32)) {
+    if (!SideOk(w) || !SideOk(h) ||
+        (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32)) {
         Free();
         return;
     }
@@ -264,7 +271,8 @@ int DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out) {
         return 0;
     }
     const int bytesPerPixel = bpp / 8;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
     if (!in.Has(offset, rowBytes * static_cast<std::size_t>(height))) {
         return 0;
     }
@@ -369,7 +377,8 @@ int DecodeTga(const std::uint8_t* data, std::size_t size, Bitmap& out) {
     std::size_t pos = dataStart;
     const bool rle = type == 9 || type == 10;
     for (int row = 0; row < height; ++row) {
-        std::uint8_t* dst = out.pixels + static_cast<std::size_t>(height - 1 - row) * width * outBytes;
+        std::uint8_t* dst =
+            out.pixels + static_cast<std::size_t>(height - 1 - row) * width * outBytes;
         int x = 0;
         while (x < width) {
             int count = width - x;
@@ -419,8 +428,7 @@ int DecodePcx(const std::uint8_t* data, std::size_t size, Bitmap& out) {
     const int height = in.I16(10) - in.I16(6) + 1;
     const int planes = in.U8(65);
     const int bytesPerLine = in.U16(66);
-    if (!SideOk(width) || !SideOk(height) || (planes != 1 && planes != 3) ||
-        bytesPerLine < width) {
+    if (!SideOk(width) || !SideOk(height) || (planes != 1 && planes != 3) || bytesPerLine < width) {
         return 0;
     }
     if (planes == 1 && !in.Has(128, 768)) {

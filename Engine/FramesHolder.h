@@ -38,8 +38,8 @@ private:
     std::vector<Entry> entries_;
 };
 
-extern FramesHolder DigitsFrames;    // "fonts\digits.frm"
-extern FramesHolder SpritesFrames;   // "sprites\sprites.frm"
-extern FramesHolder PanelFrames;     // "panel\PanelSprites.frm"
-extern FramesHolder MapCellFrames;   // "map\cells.ini"
-extern FramesHolder CoronaFrames;    // "D3D\Corona.ini"
+extern FramesHolder DigitsFrames;   // "fonts\digits.frm"
+extern FramesHolder SpritesFrames;  // "sprites\sprites.frm"
+extern FramesHolder PanelFrames;    // "panel\PanelSprites.frm"
+extern FramesHolder MapCellFrames;  // "map\cells.ini"
+extern FramesHolder CoronaFrames;   // "D3D\Corona.ini"

@@ -192,4 +192,6 @@ int FirstKeyPressed() {
     return 256;
 }
 
-void ClearPressedKeys() { std::memset(KeyPressed, 0, sizeof KeyPressed); }
+void ClearPressedKeys() {
+    std::memset(KeyPressed, 0, sizeof KeyPressed);
+}

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <array>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -222,12 +222,23 @@ private:
 
 }  // namespace
 
-std::span<const KeyMapping> KeyMappingTable() { return kKeyTable; }
+std::span<const KeyMapping> KeyMappingTable() {
+    return kKeyTable;
+}
 
 int KeyCodeForScancode(int scancode) {
     for (const KeyMapping& m : kKeyTable) {
         if (m.scancode == scancode) {
             return m.code;
+        }
+    }
+    return 0;
+}
+
+int ScancodeForKeyCode(int code) {
+    for (const KeyMapping& m : kKeyTable) {
+        if (m.code == code) {
+            return m.scancode;
         }
     }
     return 0;
@@ -267,6 +278,8 @@ void InjectKey(int scancode, bool down) {
     }
 }
 
-void ClearInjectedKeys() { Injected().fill(false); }
+void ClearInjectedKeys() {
+    Injected().fill(false);
+}
 
 }  // namespace platform

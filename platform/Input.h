@@ -29,6 +29,8 @@ struct KeyMapping {
 std::span<const KeyMapping> KeyMappingTable();
 // The DirectInput code of an SDL scancode; 0 when it has none.
 int KeyCodeForScancode(int scancode);
+// The SDL scancode that gives a DirectInput code; 0 when none does.
+int ScancodeForKeyCode(int code);
 
 // The axis law for the game's range -10..10 with a 10 % dead zone: raw values
 // -32768..32767 whose distance from 0 is within 3277 give 0; beyond, the distance is

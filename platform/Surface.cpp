@@ -127,7 +127,9 @@ DxResult Surface::Restore() {
     return DD_OK;
 }
 
-void Surface::Release() { host_->Destroy(this); }
+void Surface::Release() {
+    host_->Destroy(this);
+}
 
 SurfaceHost::~SurfaceHost() = default;
 

@@ -101,9 +101,8 @@ private:
         // Scaled to the window with the picture's aspect kept.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_RenderSetLogicalSize(renderer_, back_->Width(), back_->Height());
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565,
-                                     SDL_TEXTUREACCESS_STREAMING, back_->Width(),
-                                     back_->Height());
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                     back_->Width(), back_->Height());
         if (!texture_) {
             std::fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
             Detach();
@@ -167,17 +166,25 @@ std::uint32_t RasterDevice::GetTextureStageState(int stage, TextureStageState st
     return stageStates_[stage][i];
 }
 
-void SetRasterDeviceFactory(RasterDeviceFactory factory) { Factory() = std::move(factory); }
+void SetRasterDeviceFactory(RasterDeviceFactory factory) {
+    Factory() = std::move(factory);
+}
 
-void SetFrameCaptureHook(FrameCaptureHook hook) { CaptureHook() = std::move(hook); }
+void SetFrameCaptureHook(FrameCaptureHook hook) {
+    CaptureHook() = std::move(hook);
+}
 
 VideoDevice::~VideoDevice() = default;
 
-DxResult VideoDevice::SetCooperativeLevel(bool) { return DD_OK; }
+DxResult VideoDevice::SetCooperativeLevel(bool) {
+    return DD_OK;
+}
 DxResult VideoDevice::SetDisplayMode(int, int, int bits) {
     return bits == 16 ? DD_OK : DDERR_UNSUPPORTED;
 }
-DxResult VideoDevice::RestoreDisplayMode() { return DD_OK; }
+DxResult VideoDevice::RestoreDisplayMode() {
+    return DD_OK;
+}
 
 DxResult VideoDevice::CreatePrimary(int width, int height, Surface** backBuffer) {
     if (back_) {
@@ -203,13 +210,15 @@ DxResult VideoDevice::GetAvailableVidMem(std::uint32_t* total, std::uint32_t* fr
         *total = kVideoMemoryTotal;
     }
     if (free) {
-        *free = used >= kVideoMemoryTotal ? 0u
-                                          : kVideoMemoryTotal - static_cast<std::uint32_t>(used);
+        *free =
+            used >= kVideoMemoryTotal ? 0u : kVideoMemoryTotal - static_cast<std::uint32_t>(used);
     }
     return DD_OK;
 }
 
-DxResult VideoDevice::QueryDirect3D() { return DD_OK; }
+DxResult VideoDevice::QueryDirect3D() {
+    return DD_OK;
+}
 
 DxResult VideoDevice::CreateRasterDevice(Surface& target, std::unique_ptr<RasterDevice>& out) {
     out.reset();
@@ -224,9 +233,13 @@ std::unique_ptr<VideoDevice> CreateMemoryVideoDevice() {
     return std::make_unique<MemoryVideoDevice>();
 }
 
-std::unique_ptr<VideoDevice> CreateSdlVideoDevice() { return std::make_unique<SdlVideoDevice>(); }
+std::unique_ptr<VideoDevice> CreateSdlVideoDevice() {
+    return std::make_unique<SdlVideoDevice>();
+}
 
-void SetPresentationWindow(void* sdlWindow) { g_window = static_cast<SDL_Window*>(sdlWindow); }
+void SetPresentationWindow(void* sdlWindow) {
+    g_window = static_cast<SDL_Window*>(sdlWindow);
+}
 
 bool WritePng16(const std::string& path, const std::uint16_t* pixels, int width, int height,
                 int pitch, bool is555) {

@@ -45,8 +45,7 @@ class RasterDevice {
 public:
     virtual ~RasterDevice() = default;
     virtual DxResult SetRenderState(RenderState state, std::uint32_t value);
-    virtual DxResult SetTextureStageState(int stage, TextureStageState state,
-                                          std::uint32_t value);
+    virtual DxResult SetTextureStageState(int stage, TextureStageState state, std::uint32_t value);
     std::uint32_t GetRenderState(RenderState state) const;
     std::uint32_t GetTextureStageState(int stage, TextureStageState state) const;
 

@@ -119,10 +119,16 @@ Surface* MakeSurfaceFrom(const Bitmap& bitmap, int caps) {
 
 }  // namespace
 
-void SetDetailLevelSource(int* level) { g_detail = level ? level : &g_defaultDetail; }
-int CurrentDetailLevel() { return *g_detail; }
+void SetDetailLevelSource(int* level) {
+    g_detail = level ? level : &g_defaultDetail;
+}
+int CurrentDetailLevel() {
+    return *g_detail;
+}
 
-platform::VideoDevice* GetVideoDevice() { return g_device.get(); }
+platform::VideoDevice* GetVideoDevice() {
+    return g_device.get();
+}
 
 void SetVideoDeviceForNextInit(std::unique_ptr<platform::VideoDevice> device) {
     g_nextDevice = std::move(device);
@@ -295,7 +301,8 @@ int DXCreateSurface(int width, int height, Surface** out, int caps) {
     Surface* surface = nullptr;
     const DxResult r = g_device->CreateSurface(width, height, kind, &surface);
     if (r != DD_OK || !surface) {
-        LogPrint("Error: DXCreateSurface-> %s\n", DxErrorName(r != DD_OK ? r : platform::DDERR_GENERIC));
+        LogPrint("Error: DXCreateSurface-> %s\n",
+                 DxErrorName(r != DD_OK ? r : platform::DDERR_GENERIC));
         return 0;
     }
     const int bytes = width * height * 2;

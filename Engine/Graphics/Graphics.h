@@ -16,9 +16,9 @@ class Bitmap;
 using platform::Surface;
 
 // Surface kinds by their DirectDraw capability flags.
-inline constexpr int SurfacePlainCaps = 64;      // pictures and sprite sheets
-inline constexpr int SurfaceSystemCaps = 2112;   // pictures software code reads
-inline constexpr int SurfaceTextureCaps = 20480; // Direct3D textures
+inline constexpr int SurfacePlainCaps = 64;       // pictures and sprite sheets
+inline constexpr int SurfaceSystemCaps = 2112;    // pictures software code reads
+inline constexpr int SurfaceTextureCaps = 20480;  // Direct3D textures
 
 namespace Graphics {
 // Starts the display: (800, 600, 1, 0) from the game. 1 ok, 0 failed (logged).

@@ -7,4 +7,6 @@
 extern int Is555;
 
 // The format flag for a display's green mask: 1 unless the mask is 0x07E0.
-inline int Is555FromGreenMask(std::uint32_t greenMask) { return greenMask != 0x07E0 ? 1 : 0; }
+inline int Is555FromGreenMask(std::uint32_t greenMask) {
+    return greenMask != 0x07E0 ? 1 : 0;
+}

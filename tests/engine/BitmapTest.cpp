@@ -1,11 +1,10 @@
-#include "Engine/Bitmap.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Engine/Bitmap.h"
 #include "Engine/Graphics/PixelFormat.h"
 #include "Engine/Log.h"
 #include "support/TestSupport.h"
@@ -15,7 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-int Decode(const Bytes& b, Bitmap& out) { return DecodeImage(b.data(), b.size(), out); }
+int Decode(const Bytes& b, Bitmap& out) {
+    return DecodeImage(b.data(), b.size(), out);
+}
 
 // Decodes from an exactly sized heap copy, so ASan sees any read past the end.
 int DecodeExact(const Bytes& b, Bitmap& out) {
@@ -255,7 +256,8 @@ TEST(DecodeTga, TrueColourRawAndRunLength) {
             for (int y = 0; y < 4; ++y) {
                 for (int x = 0; x < 9; ++x) {
                     const std::uint32_t want = depth == 24 ? p.at(x, y) & 0xFFFFFF : p.at(x, y);
-                    ASSERT_EQ(b.Pixel32(x, y), want) << type << "/" << depth << " " << x << "," << y;
+                    ASSERT_EQ(b.Pixel32(x, y), want)
+                        << type << "/" << depth << " " << x << "," << y;
                 }
             }
         }

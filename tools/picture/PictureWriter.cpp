@@ -162,7 +162,8 @@ std::vector<std::uint8_t> WriteBmp8(const IndexedPicture& picture, int colorsUse
 }
 
 std::vector<std::uint8_t> WriteBmp24(const RgbPicture& picture) {
-    const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
     std::vector<std::uint8_t> out = BmpHeader(picture.width, picture.height, 24, 0, rowBytes, 0);
     for (int y = picture.height - 1; y >= 0; --y) {
         for (int x = 0; x < picture.width; ++x) {
