@@ -3,8 +3,9 @@
 // DirectInput key code (0x80 = down), a mouse, and joysticks read as DirectInput reports
 // them after the game's range and dead-zone settings.
 //
-// The keyboard comes from SDL_GetKeyboardState mapped through one SDL-scancode table; it is
-// current only after the frame's event pump. Scripted sessions press keys with InjectKey.
+// The keyboard is the SDL key state that the window's event pump keeps (Window.h), mapped
+// through one SDL-scancode table; it is current only after the frame's event pump, and a
+// scripted session's keys reach it the same way.
 // Joysticks are SDL_Joystick devices (raw button numbers, axes 0 and 1), enumerated when
 // asked. Result codes are DirectInput's numbers (0 success).
 #include <cstdint>
@@ -84,10 +85,5 @@ public:
 };
 
 std::unique_ptr<InputBackend> CreateSdlInputBackend();
-
-// Scripted sessions: holds an SDL scancode down (or lets it go) on top of the real
-// keyboard state.
-void InjectKey(int scancode, bool down);
-void ClearInjectedKeys();
 
 }  // namespace platform
