@@ -77,7 +77,15 @@ public:
 private:
     bool Attach(SDL_Window* window) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+        // Headless drivers show nothing: the software renderer spares loading a GL driver.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool headless =
+            driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+        if (headless) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        } else {
+            renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+        }
         if (!renderer_) {
             renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
