@@ -179,6 +179,15 @@ public:
         return DD_OK;
     }
 
+    DxResult GetJoystickButtonCount(int device, int* buttons) override {
+        SDL_Joystick* j = Get(device);
+        if (!j || !buttons) {
+            return DIERR_NOTINITIALIZED;
+        }
+        *buttons = SDL_JoystickNumButtons(j);
+        return DD_OK;
+    }
+
     DxResult PollJoystick(int device) override {
         if (!Get(device)) {
             return DIERR_NOTACQUIRED;

@@ -42,7 +42,7 @@ int ScaleJoystickAxis(int raw);
 struct JoystickInfo {
     std::string name;
     std::uint32_t type = 0;
-    int buttons = 0;
+    int buttons = 0;  // when the device cannot report its capabilities once opened
 };
 
 // One joystick reading as DIJOYSTATE: axes already in -10..10, button bytes 0x80 = down.
@@ -75,6 +75,10 @@ public:
     virtual std::vector<JoystickInfo> EnumerateJoysticks() { return {}; }
     // Opens joystick `device` (an index into the enumeration).
     virtual DxResult CreateJoystick(int /*device*/) { return DIERR_NOTINITIALIZED; }
+    // The capabilities of an opened joystick: its button count.
+    virtual DxResult GetJoystickButtonCount(int /*device*/, int* /*buttons*/) {
+        return DIERR_NOTINITIALIZED;
+    }
     // Data format, cooperative level (exclusive or not: no meaning here), acquire, range
     // and dead zone.
     virtual DxResult SetupJoystick(int /*device*/, bool /*exclusive*/) { return DD_OK; }
