@@ -438,6 +438,13 @@ TEST(DecodeJpeg, TruncatedFileFailsCleanly) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST(DecodeJpeg, SideOverTheLimitIsRefused) {
+    Bitmap b;
+    EXPECT_EQ(DecodeExact(picture::WriteJpeg(picture::MakeRgb(8193, 8), 50), b), 0);
+    EXPECT_EQ(b.pixels, nullptr);
+    EXPECT_EQ(DecodeExact(picture::WriteJpeg(picture::MakeRgb(8192, 8), 50), b), 1);
+}
+
 TEST(BitmapConvert, BoxFilterTo565And555) {
     Bitmap src;
     src.Allocate(2, 2, 32);
