@@ -1,0 +1,335 @@
+#include "Engine/Flames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Engine/FlamesGraphics.h"
+#include "Engine/Log.h"
+#include "Engine/Random.h"
+#include "platform/Clock.h"
+#include "platform/Raster.h"
+
+std::array<Corona, kMaxCoronas> Coronas;
+std::array<Flame, kMaxFlames> Flames;
+
+namespace {
+
+constexpr int kVertexCount = 1024;
+constexpr int kIndexCount = 2048;
+constexpr int kHeatBytes = kFlameSize * kFlameHeatRows;
+constexpr int kCooling = 5;
+constexpr float kFlameBottomV = 0.96875f;  // the two hidden heat rows stay off the quad
+
+struct CoronaKind {
+    int halfSize;
+    int jitter;
+};
+// Indexed by corona type; other types have half size 0.
+constexpr CoronaKind kCoronaKinds[] = {{0, 0}, {16, 2}, {0, 0}, {48, 2}, {0, 0}, {64, 0}};
+
+CoronaKind KindOf(int type) {
+    if (type < 0 || type >= static_cast<int>(std::size(kCoronaKinds))) {
+        return {0, 0};
+    }
+    return kCoronaKinds[type];
+}
+
+struct EffectResources {
+    EffectsTexture flameTexture;
+    EffectsTexture coronaTexture;
+    std::vector<EffectsRect> coronaRects;
+    std::vector<std::uint8_t> heat;  // 64 x 66
+    std::array<std::uint32_t, 256> ramp{};
+    std::unique_ptr<platform::VertexBuffer> coronaVertices;
+    std::unique_ptr<platform::VertexBuffer> flameVertices;
+    std::vector<std::uint16_t> coronaIndices;
+    std::vector<std::uint16_t> flameIndices;
+};
+
+int enabledFlag = 0;
+bool ready = false;
+EffectResources resources;
+std::uint32_t lastStepMs = 0;
+int frameCounter = 0;
+
+void BuildRamp(std::array<std::uint32_t, 256>& ramp) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = 255, g = 255, b = 255;
+        if (i < 64) {
+            r = i, g = i / 4, b = 0;
+        } else if (i < 128) {
+            r = i, g = i / 2, b = 0;
+        }
+        ramp[i] = (r << 16) | (g << 8) | b;
+    }
+}
+
+// The shared quad pattern: corners top-left, top-right, bottom-left, bottom-right.
+void FillQuadIndices(std::vector<std::uint16_t>& indices) {
+    indices.resize(kIndexCount);
+    for (int q = 0; q < kIndexCount / 6; ++q) {
+        const int v = 4 * q;
+        const int pattern[6] = {v, v + 1, v + 2, v + 1, v + 3, v + 2};
+        for (int i = 0; i < 6; ++i) {
+            indices[static_cast<std::size_t>(6 * q + i)] = static_cast<std::uint16_t>(pattern[i]);
+        }
+    }
+}
+
+void PutQuad(platform::TLVertex* v, float left, float top, float right, float bottom,
+             std::uint32_t diffuse, float u0, float v0, float u1, float v1) {
+    v[0] = {left, top, 1.0f, 0.5f, diffuse, u0, v0};
+    v[1] = {right, top, 1.0f, 0.5f, diffuse, u1, v0};
+    v[2] = {left, bottom, 1.0f, 0.5f, diffuse, u0, v1};
+    v[3] = {right, bottom, 1.0f, 0.5f, diffuse, u1, v1};
+}
+
+void DrawCoronas(platform::RasterDevice& device) {
+    platform::TLVertex* v = resources.coronaVertices->Lock();
+    if (!v) {
+        return;
+    }
+    int quads = 0;
+    for (std::size_t i = 0; i < Coronas.size(); ++i) {
+        Corona& c = Coronas[i];
+        if (c.colour == 0) {
+            continue;
+        }
+        const CoronaKind kind = KindOf(c.type);
+        const int jitter = kind.jitter ? Rand() % kind.jitter : 0;
+        int h = kind.halfSize;
+        if (c.type == 5) {
+            // A triangle wave of period 64, each record 32 frames on from the one before.
+            const int phase = 32 * static_cast<int>(i) + frameCounter;
+            h = phase & 31;
+            if ((phase & 32) == 0) {
+                h = 32 - h;
+            }
+            if (h == 0) {
+                c.x = c.baseX + (Rand() % 32 - 16);
+                c.y = c.baseY + (Rand() % 32 - 16);
+            }
+        }
+        EffectsRect r{};
+        if (c.type >= 1 && c.type <= static_cast<int>(resources.coronaRects.size())) {
+            r = resources.coronaRects[static_cast<std::size_t>(c.type - 1)];
+        }
+        PutQuad(v + 4 * quads, static_cast<float>(c.x - h), static_cast<float>(c.y + jitter - h),
+                static_cast<float>(c.x + h), static_cast<float>(c.y + jitter + h), c.colour,
+                r.left / 256.0f, r.top / 256.0f, r.right / 256.0f, r.bottom / 256.0f);
+        ++quads;
+    }
+    resources.coronaVertices->Unlock();
+    if (quads == 0) {
+        return;
+    }
+    const platform::RasterTexture texture = resources.coronaTexture.View();
+    platform::RasterState state;
+    state.texture = &texture;
+    state.colorOp = platform::TextureOp::Modulate;
+    state.srcBlend = platform::BlendFactor::One;
+    state.dstBlend = platform::BlendFactor::One;
+    device.DrawIndexedPrimitiveVB(state, *resources.coronaVertices, 0, 4 * quads,
+                                  std::span(resources.coronaIndices).first(6u * quads));
+}
+
+void DrawFlames(platform::RasterDevice& device) {
+    platform::TLVertex* v = resources.flameVertices->Lock();
+    if (!v) {
+        return;
+    }
+    int quads = 0;
+    for (const Flame& f : Flames) {
+        if (f.inUse == 0) {
+            continue;
+        }
+        PutQuad(v + 4 * quads, static_cast<float>(f.x - f.halfWidth),
+                static_cast<float>(f.y - 2 * f.height), static_cast<float>(f.x + f.halfWidth),
+                static_cast<float>(f.y), 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, kFlameBottomV);
+        ++quads;
+    }
+    resources.flameVertices->Unlock();
+    if (quads == 0) {
+        return;
+    }
+    const platform::RasterTexture texture = resources.flameTexture.View();
+    platform::RasterState state;
+    state.texture = &texture;
+    state.colorOp = platform::TextureOp::Modulate4x;
+    state.srcBlend = platform::BlendFactor::One;
+    state.dstBlend = platform::BlendFactor::One;
+    device.DrawIndexedPrimitiveVB(state, *resources.flameVertices, 0, 4 * quads,
+                                  std::span(resources.flameIndices).first(6u * quads));
+}
+
+}  // namespace
+
+int InitFlames(int enabled) {
+    ReleaseFlames();
+    enabledFlag = enabled;
+    if (!enabled || !EffectsDevice()) {
+        return 1;
+    }
+    EffectResources fresh;
+    std::string error;
+    if (!CreateEffectsTexture(kFlameSize, kFlameSize, fresh.flameTexture, error)) {
+        LogPrint("Couldn't create 8bit texture for flame '%s'\n", error.c_str());
+        return 0;
+    }
+    fresh.heat.assign(kHeatBytes, 0);
+    BuildRamp(fresh.ramp);
+    if (!LoadEffectsTexture("D3D\\corona32.bmp", fresh.coronaTexture) ||
+        !LoadEffectsRects("D3D\\Corona.ini", fresh.coronaRects)) {
+        return 0;
+    }
+    fresh.coronaVertices = std::make_unique<platform::VertexBuffer>(kVertexCount);
+    fresh.flameVertices = std::make_unique<platform::VertexBuffer>(kVertexCount);
+    FillQuadIndices(fresh.coronaIndices);
+    FillQuadIndices(fresh.flameIndices);
+    resources = std::move(fresh);
+    ready = true;
+    return 1;
+}
+
+void ReleaseFlames() {
+    ready = false;
+    resources = EffectResources{};
+}
+
+void EnableFlames(int active) {
+    if (active) {
+        InitFlames(enabledFlag);
+    } else {
+        ReleaseFlames();
+    }
+}
+
+void ClearEffectTables() {
+    Coronas.fill(Corona{});
+    Flames.fill(Flame{});
+}
+
+void AddCorona(int x, int y, std::uint32_t colour, int type) {
+    for (Corona& c : Coronas) {
+        if (c.colour == 0) {
+            c = {colour, x, y, x, y, type};
+            return;
+        }
+    }
+}
+
+void AddFlame(int x, int y, FlameSize size) {
+    for (Flame& f : Flames) {
+        if (f.inUse == 0) {
+            f = {-1, x, y, size.halfWidth, size.height};
+            return;
+        }
+    }
+}
+
+void SeedFlameRows(std::span<std::uint8_t> heat) {
+    if (heat.size() < static_cast<std::size_t>(kFlameSize * kFlameSize)) {
+        return;
+    }
+    const int bottomSeeds = (Rand() % 4) * 2 + 24;
+    for (int i = 0; i < bottomSeeds; ++i) {
+        const int column = 32 + Rand() % 32 - 16;
+        heat[static_cast<std::size_t>(63 * kFlameSize + column)] =
+            static_cast<std::uint8_t>(200 + Rand() % 55);
+    }
+    const int upperSeeds = ((Rand() % 4) + 12) / 2;
+    for (int i = 0; i < upperSeeds; ++i) {
+        const int column = 32 + Rand() % 16 - 8;
+        heat[static_cast<std::size_t>(62 * kFlameSize + column)] =
+            static_cast<std::uint8_t>(200 + Rand() % 55);
+    }
+}
+
+void BlurFlame(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination, int width,
+               int rows, int cooling) {
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    if (width < 1 || rows < 1 || source.size() < cells + 2 * static_cast<std::size_t>(width) ||
+        destination.size() < cells) {
+        return;
+    }
+    const std::ptrdiff_t w = width;
+    for (std::ptrdiff_t k = 1; k + 2 <= static_cast<std::ptrdiff_t>(cells); ++k) {
+        const std::ptrdiff_t c = k + w;
+        const int sum = source[c - w - 1] + source[c - w] + source[c - w + 1] + source[c - 1] +
+                        source[c + 1] + source[c + w - 1] + source[c + w] + source[c + w + 1];
+        const int mean = sum >> 3;
+        destination[k] = static_cast<std::uint8_t>(mean > cooling ? mean - cooling : mean);
+    }
+}
+
+void UploadFlameTexture(std::span<const std::uint8_t> heat, int width, int rows) {
+    if (heat.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows)) {
+        return;
+    }
+    std::uint16_t* texels = nullptr;
+    int pitch = 0;
+    if (!resources.flameTexture.Lock(texels, pitch)) {
+        return;
+    }
+    const int w = std::min(width, resources.flameTexture.Width());
+    const int h = std::min(rows, resources.flameTexture.Height());
+    for (int i = 0; i < h; ++i) {
+        for (int j = 0; j < w; ++j) {
+            texels[i * pitch + j] =
+                EffectsRgbTo16(resources.ramp[heat[static_cast<std::size_t>(j + i * width)]]);
+        }
+    }
+    resources.flameTexture.Unlock();
+}
+
+void FlameStep() {
+    if (!ready) {
+        return;
+    }
+    const std::uint32_t now = platform::TimeMs();
+    if (now - lastStepMs < kFlameStepMs) {
+        return;
+    }
+    lastStepMs = now;
+    std::vector<std::uint8_t>& heat = resources.heat;
+    std::memmove(heat.data(), heat.data() + kFlameSize, (kFlameSize - 1) * kFlameSize);
+    SeedFlameRows(heat);
+    std::vector<std::uint8_t> next(kHeatBytes, 0);
+    BlurFlame(heat, next, kFlameSize, kFlameSize, kCooling);
+    heat.swap(next);
+    UploadFlameTexture(heat, kFlameSize, kFlameSize);
+}
+
+void DrawEffects() {
+    if (!ready) {
+        return;
+    }
+    platform::RasterDevice* device = EffectsDevice();
+    if (!device) {
+        return;
+    }
+    ++frameCounter;
+    DrawCoronas(*device);
+    FlameStep();
+    DrawFlames(*device);
+}
+
+int FlamesEnabledFlag() {
+    return enabledFlag;
+}
+int FlamesReady() {
+    return ready ? 1 : 0;
+}
+int EffectsFrameCounter() {
+    return frameCounter;
+}
+std::span<const std::uint8_t> FlameHeat() {
+    return resources.heat;
+}
+
+void ResetFlameCountersForTest() {
+    frameCounter = 0;
+    lastStepMs = 0;
+}
