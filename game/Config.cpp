@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Engine/IniFile.h"
 #include "Engine/Log.h"
@@ -73,6 +74,9 @@ int LoadConfig() {
     return 1;
 }
 
+namespace {
+
+// The exact text SaveConfig writes.
 std::string ConfigText() {
     const GameSettings& s = Settings;
     std::string out;
@@ -101,6 +105,8 @@ std::string ConfigText() {
         AppendLine(out, "Episode %d = %d\n", i + 1, s.EpisodeProgress[i]);
     return out;
 }
+
+}  // namespace
 
 int SaveConfig() {
     // Written back under the spelling found on disk ("kestrunde2.ini" from elsewhere).

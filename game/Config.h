@@ -4,8 +4,6 @@
 // SaveConfig rewrites it whole at exit and when an episode is completed. The options
 // screen changes the values in memory only.
 
-#include <string>
-
 constexpr int kActionCount = 8;
 constexpr int kEpisodeCount = 16;
 
@@ -64,5 +62,3 @@ int LoadConfig();
 // file atomically. 1 and "Config saved" logged; 0 and "Can't write Kestrunde2.ini" logged
 // when the file cannot be written.
 int SaveConfig();
-// The exact text SaveConfig writes.
-std::string ConfigText();

@@ -74,7 +74,8 @@ void EndScriptFrame();
 bool ScriptFinished();
 
 // The presentation layer's view of the last presented frame. The hook fills `out` with
-// the picture as the player saw it and returns true; false when there is none yet.
+// the picture as the player saw it and returns true; false when there is none yet. It is
+// called on the window thread, from inside PollEvent, only when a capture is due.
 using FrameCaptureHook = std::function<bool(RgbaImage& out)>;
 // Installs the hook (an empty function removes it).
 void SetFrameCaptureHook(FrameCaptureHook hook);
