@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "Engine/FlamesGraphics.h"
+#include "Engine/FramesHolder.h"
+#include "Engine/Graphics/Blending.h"
+#include "Engine/Graphics/Graphics.h"
+#include "Engine/Graphics/PixelFormat.h"
 #include "Engine/Log.h"
 #include "Engine/Random.h"
 #include "platform/Clock.h"
 #include "platform/Raster.h"
+#include "platform/RasterDevice.h"
 
 std::array<Corona, kMaxCoronas> Coronas;
 std::array<Flame, kMaxFlames> Flames;
@@ -36,10 +41,66 @@ CoronaKind KindOf(int type) {
     return kCoronaKinds[type];
 }
 
+// A texture surface, handed back to the graphics module when the owner goes.
+struct TextureSurface {
+    Surface* surface = nullptr;
+    TextureSurface() = default;
+    TextureSurface(const TextureSurface&) = delete;
+    TextureSurface& operator=(const TextureSurface&) = delete;
+    TextureSurface(TextureSurface&& o) noexcept : surface(std::exchange(o.surface, nullptr)) {}
+    TextureSurface& operator=(TextureSurface&& o) noexcept {
+        if (this != &o) {
+            ReleaseSurface(surface);
+            surface = std::exchange(o.surface, nullptr);
+        }
+        return *this;
+    }
+    ~TextureSurface() { ReleaseSurface(surface); }
+};
+
+platform::PixelFormat16 DisplayFormat() {
+    return Is555 ? platform::PixelFormat16::Rgb555 : platform::PixelFormat16::Rgb565;
+}
+
+// Locks a texture for sampling for the length of one draw.
+class TextureLock {
+public:
+    explicit TextureLock(Surface* surface) : surface_(surface) {
+        std::uint16_t* pixels = nullptr;
+        int pitch = 0;
+        if (surface_ && LockSurface(surface_, &pixels, &pitch)) {
+            view_ = {pixels, pitch, surface_->Width(), surface_->Height(), DisplayFormat()};
+            locked_ = true;
+        }
+    }
+    TextureLock(const TextureLock&) = delete;
+    TextureLock& operator=(const TextureLock&) = delete;
+    ~TextureLock() {
+        if (locked_) {
+            UnlockSurface(surface_);
+        }
+    }
+    bool Locked() const { return locked_; }
+    const platform::RasterTexture& View() const { return view_; }
+
+private:
+    Surface* surface_;
+    platform::RasterTexture view_;
+    bool locked_ = false;
+};
+
+// The drawing side of the Direct3D device; none while Direct3D is not ready or the device
+// cannot draw.
+platform::RasterDraw* EffectsDevice() {
+    if (!Direct3DReady || !D3DDevice) {
+        return nullptr;
+    }
+    return dynamic_cast<platform::RasterDraw*>(D3DDevice);
+}
+
 struct EffectResources {
-    EffectsTexture flameTexture;
-    EffectsTexture coronaTexture;
-    std::vector<EffectsRect> coronaRects;
+    TextureSurface flameTexture;
+    TextureSurface coronaTexture;
     std::vector<std::uint8_t> heat;  // 64 x 66
     std::array<std::uint32_t, 256> ramp{};
     std::unique_ptr<platform::VertexBuffer> coronaVertices;
@@ -86,7 +147,7 @@ void PutQuad(platform::TLVertex* v, float left, float top, float right, float bo
     v[3] = {right, bottom, 1.0f, 0.5f, diffuse, u1, v1};
 }
 
-void DrawCoronas(platform::RasterDevice& device) {
+void DrawCoronas(platform::RasterDraw& device) {
     platform::TLVertex* v = resources.coronaVertices->Lock();
     if (!v) {
         return;
@@ -112,10 +173,8 @@ void DrawCoronas(platform::RasterDevice& device) {
                 c.y = c.baseY + (Rand() % 32 - 16);
             }
         }
-        EffectsRect r{};
-        if (c.type >= 1 && c.type <= static_cast<int>(resources.coronaRects.size())) {
-            r = resources.coronaRects[static_cast<std::size_t>(c.type - 1)];
-        }
+        platform::Rect r{};
+        CoronaFrames.GetRectByIndex(c.type - 1, &r);
         PutQuad(v + 4 * quads, static_cast<float>(c.x - h), static_cast<float>(c.y + jitter - h),
                 static_cast<float>(c.x + h), static_cast<float>(c.y + jitter + h), c.colour,
                 r.left / 256.0f, r.top / 256.0f, r.right / 256.0f, r.bottom / 256.0f);
@@ -125,9 +184,12 @@ void DrawCoronas(platform::RasterDevice& device) {
     if (quads == 0) {
         return;
     }
-    const platform::RasterTexture texture = resources.coronaTexture.View();
+    const TextureLock texture(resources.coronaTexture.surface);
+    if (!texture.Locked()) {
+        return;
+    }
     platform::RasterState state;
-    state.texture = &texture;
+    state.texture = &texture.View();
     state.colorOp = platform::TextureOp::Modulate;
     state.srcBlend = platform::BlendFactor::One;
     state.dstBlend = platform::BlendFactor::One;
@@ -135,7 +197,7 @@ void DrawCoronas(platform::RasterDevice& device) {
                                   std::span(resources.coronaIndices).first(6u * quads));
 }
 
-void DrawFlames(platform::RasterDevice& device) {
+void DrawFlames(platform::RasterDraw& device) {
     platform::TLVertex* v = resources.flameVertices->Lock();
     if (!v) {
         return;
@@ -154,9 +216,12 @@ void DrawFlames(platform::RasterDevice& device) {
     if (quads == 0) {
         return;
     }
-    const platform::RasterTexture texture = resources.flameTexture.View();
+    const TextureLock texture(resources.flameTexture.surface);
+    if (!texture.Locked()) {
+        return;
+    }
     platform::RasterState state;
-    state.texture = &texture;
+    state.texture = &texture.View();
     state.colorOp = platform::TextureOp::Modulate4x;
     state.srcBlend = platform::BlendFactor::One;
     state.dstBlend = platform::BlendFactor::One;
@@ -173,15 +238,21 @@ int InitFlames(int enabled) {
         return 1;
     }
     EffectResources fresh;
-    std::string error;
-    if (!CreateEffectsTexture(kFlameSize, kFlameSize, fresh.flameTexture, error)) {
-        LogPrint("Couldn't create 8bit texture for flame '%s'\n", error.c_str());
+    platform::VideoDevice* video = GetVideoDevice();
+    const platform::DxResult created =
+        video ? video->CreateSurface(kFlameSize, kFlameSize, platform::SurfaceKind::Texture,
+                                     &fresh.flameTexture.surface)
+              : platform::DDERR_INVALIDOBJECT;
+    if (created != platform::DD_OK || !fresh.flameTexture.surface) {
+        const char* name =
+            DxErrorName(created != platform::DD_OK ? created : platform::DDERR_GENERIC);
+        LogPrint("Couldn't create 8bit texture for flame '%s'\n", name ? name : "");
         return 0;
     }
     fresh.heat.assign(kHeatBytes, 0);
     BuildRamp(fresh.ramp);
-    if (!LoadEffectsTexture("D3D\\corona32.bmp", fresh.coronaTexture) ||
-        !LoadEffectsRects("D3D\\Corona.ini", fresh.coronaRects)) {
+    if (!LoadTexture("D3D\\corona32.bmp", &fresh.coronaTexture.surface) ||
+        !CoronaFrames.Init("D3D\\Corona.ini")) {
         return 0;
     }
     fresh.coronaVertices = std::make_unique<platform::VertexBuffer>(kVertexCount);
@@ -265,23 +336,25 @@ void BlurFlame(std::span<const std::uint8_t> source, std::span<std::uint8_t> des
 }
 
 void UploadFlameTexture(std::span<const std::uint8_t> heat, int width, int rows) {
-    if (heat.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows)) {
+    Surface* texture = resources.flameTexture.surface;
+    if (!texture || width < 1 || rows < 1 ||
+        heat.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(rows)) {
         return;
     }
     std::uint16_t* texels = nullptr;
     int pitch = 0;
-    if (!resources.flameTexture.Lock(texels, pitch)) {
+    if (!LockSurface(texture, &texels, &pitch)) {
         return;
     }
-    const int w = std::min(width, resources.flameTexture.Width());
-    const int h = std::min(rows, resources.flameTexture.Height());
+    const int w = std::min(width, texture->Width());
+    const int h = std::min(rows, texture->Height());
     for (int i = 0; i < h; ++i) {
         for (int j = 0; j < w; ++j) {
             texels[i * pitch + j] =
-                EffectsRgbTo16(resources.ramp[heat[static_cast<std::size_t>(j + i * width)]]);
+                RgbTo16(resources.ramp[heat[static_cast<std::size_t>(j + i * width)]]);
         }
     }
-    resources.flameTexture.Unlock();
+    UnlockSurface(texture);
 }
 
 void FlameStep() {
@@ -306,7 +379,7 @@ void DrawEffects() {
     if (!ready) {
         return;
     }
-    platform::RasterDevice* device = EffectsDevice();
+    platform::RasterDraw* device = EffectsDevice();
     if (!device) {
         return;
     }
@@ -332,4 +405,8 @@ std::span<const std::uint8_t> FlameHeat() {
 void ResetFlameCountersForTest() {
     frameCounter = 0;
     lastStepMs = 0;
+}
+
+void InstallEffectsRasteriser() {
+    platform::InstallSoftwareRasteriser(DisplayFormat);
 }

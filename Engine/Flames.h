@@ -42,6 +42,10 @@ struct FlameSize {
 extern std::array<Corona, kMaxCoronas> Coronas;
 extern std::array<Flame, kMaxFlames> Flames;
 
+// Makes the software rasteriser the Direct3D device of the graphics start-up (InitD3D);
+// call it before Graphics::Init.
+void InstallEffectsRasteriser();
+
 // Stores the flag; with 0, or without a ready Direct3D device, creates nothing and returns
 // 1. Otherwise creates the fire texture, the heat buffer and its colour ramp, loads the
 // corona picture and rectangles and creates the vertex and index buffers: 1 when all of it

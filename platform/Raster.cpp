@@ -267,18 +267,17 @@ void VertexBuffer::Unlock() {
     locked_ = false;
 }
 
-int SoftwareRasterDevice::DrawIndexedPrimitiveVB(const RasterState& state,
-                                                 const VertexBuffer& buffer, int firstVertex,
-                                                 int vertexCount,
-                                                 std::span<const std::uint16_t> indices) {
-    if (buffer.Locked() || firstVertex < 0 || vertexCount < 0 ||
-        firstVertex > buffer.Capacity() - vertexCount) {
-        return 0;
+RasterDraw::~RasterDraw() = default;
+
+std::span<const TLVertex> DrawableVertices(const VertexBuffer& buffer, int firstVertex,
+                                           int vertexCount, bool& ok) {
+    ok = !buffer.Locked() && firstVertex >= 0 && vertexCount >= 0 &&
+         firstVertex <= buffer.Capacity() - vertexCount;
+    if (!ok) {
+        return {};
     }
-    return DrawIndexedTriangles(target_, state,
-                                buffer.Vertices().subspan(static_cast<std::size_t>(firstVertex),
-                                                          static_cast<std::size_t>(vertexCount)),
-                                indices);
+    return buffer.Vertices().subspan(static_cast<std::size_t>(firstVertex),
+                                     static_cast<std::size_t>(vertexCount));
 }
 
 }  // namespace platform

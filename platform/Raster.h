@@ -101,12 +101,12 @@ private:
     bool locked_ = false;
 };
 
-// The Direct3D device the effects draw through: render states plus indexed triangle lists
-// from a vertex buffer. The software device draws into its render target; tests use a
-// recording device.
-class RasterDevice {
+// The drawing side of the Direct3D device (platform::RasterDevice in Video.h keeps its
+// render states): indexed triangle lists from a vertex buffer. The software device draws
+// them into its render target; tests use a recording device.
+class RasterDraw {
 public:
-    virtual ~RasterDevice() = default;
+    virtual ~RasterDraw();
     // Draws `vertexCount` vertices of `buffer` from `firstVertex` with the indices given
     // (relative to firstVertex). 1 on success, 0 when the buffer is locked, the range lies
     // outside it, or the draw fails.
@@ -115,18 +115,8 @@ public:
                                        std::span<const std::uint16_t> indices) = 0;
 };
 
-class SoftwareRasterDevice final : public RasterDevice {
-public:
-    explicit SoftwareRasterDevice(const RasterTarget& target = {}) : target_(target) {}
-    // The target moves with every lock of the back buffer.
-    void SetRenderTarget(const RasterTarget& target) { target_ = target; }
-    const RasterTarget& RenderTarget() const { return target_; }
-    int DrawIndexedPrimitiveVB(const RasterState& state, const VertexBuffer& buffer,
-                               int firstVertex, int vertexCount,
-                               std::span<const std::uint16_t> indices) override;
-
-private:
-    RasterTarget target_;
-};
+// Checks a vertex range of a buffer for drawing: the vertices, or none (locked, outside).
+std::span<const TLVertex> DrawableVertices(const VertexBuffer& buffer, int firstVertex,
+                                           int vertexCount, bool& ok);
 
 }  // namespace platform

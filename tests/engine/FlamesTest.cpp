@@ -4,18 +4,21 @@
 #include <vector>
 
 #include "Engine/Flames.h"
-#include "Engine/FlamesGraphics.h"
+#include "Engine/Graphics/Blending.h"
+#include "Engine/Graphics/Graphics.h"
 #include "Engine/Random.h"
 #include "platform/Clock.h"
 #include "platform/Raster.h"
+#include "platform/RasterDevice.h"
 #include "support/TestSupport.h"
+#include "tools/picture/PictureWriter.h"
 
 using platform::TLVertex;
 
 namespace {
 
 // Keeps every draw call as it was made, texels of the bound texture included.
-class RecordingDevice : public platform::RasterDevice {
+class RecordingDevice : public platform::RasterDevice, public platform::RasterDraw {
 public:
     struct Call {
         platform::RasterState state;
@@ -27,7 +30,9 @@ public:
     int DrawIndexedPrimitiveVB(const platform::RasterState& state,
                                const platform::VertexBuffer& buffer, int first, int count,
                                std::span<const std::uint16_t> indices) override {
-        if (buffer.Locked()) {
+        bool ok = false;
+        const auto vertices = platform::DrawableVertices(buffer, first, count, ok);
+        if (!ok) {
             return 0;
         }
         Call call;
@@ -41,8 +46,7 @@ public:
                 }
             }
         }
-        const auto all = buffer.Vertices();
-        call.vertices.assign(all.begin() + first, all.begin() + first + count);
+        call.vertices.assign(vertices.begin(), vertices.end());
         call.indices.assign(indices.begin(), indices.end());
         calls.push_back(std::move(call));
         return 1;
@@ -50,12 +54,24 @@ public:
     std::vector<Call> calls;
 };
 
+// A display whose texture surfaces of the fire's size cannot be created.
+class NoFireTextureDevice : public platform::VideoDevice {
+public:
+    platform::DxResult CreateSurface(int width, int height, platform::SurfaceKind kind,
+                                     platform::Surface** out) override {
+        if (kind == platform::SurfaceKind::Texture && width == kFlameSize) {
+            return 0x8876017C;  // DDERR_OUTOFVIDEOMEMORY
+        }
+        return VideoDevice::CreateSurface(width, height, kind, out);
+    }
+};
+
 class FlamesTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedChdir cd{dir.path()};
-    RecordingDevice device;
-    bool pictureLoads = true;
+    RecordingDevice* device = nullptr;  // owned by the graphics module
+    int detailLevel = 1;
 
     void SetUp() override {
         testsupport::WriteFile(dir / "D3D/Corona.ini",
@@ -64,26 +80,39 @@ protected:
                                "[Sprite 3]\nname=big\nrect=0, 64, 96, 160\n"
                                "[Sprite 4]\nname=x\nrect=0,0,0,0\n"
                                "[Sprite 5]\nname=pulse\nrect=128,0,256,128\n");
-        SetEffectsPictureLoaderForTest([this](const char*, EffectsTexture& out) {
-            if (!pictureLoads) {
-                return false;
-            }
-            std::string error;
-            return CreateEffectsTexture(256, 256, out, error);
-        });
-        SetEffectsDevice(&device, platform::PixelFormat16::Rgb565);
+        const auto bmp = picture::WriteBmp24(picture::MakeRgb(256, 256, 0x00808080));
+        testsupport::WriteFile(
+            dir / "D3D/corona32.bmp",
+            std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
+        StartGraphics(platform::CreateMemoryVideoDevice());
         platform::EnableVirtualTime(100000);
         ResetFlameCountersForTest();
         ClearEffectTables();
         SeedRand(1);
     }
+    void StartGraphics(std::unique_ptr<platform::VideoDevice> video) {
+        SetDetailLevelSource(&detailLevel);
+        platform::SetRasterDeviceFactory(
+            [this](platform::Surface&, std::unique_ptr<platform::RasterDevice>& out) {
+                auto recorder = std::make_unique<RecordingDevice>();
+                device = recorder.get();
+                out = std::move(recorder);
+                return platform::DD_OK;
+            });
+        SetVideoDeviceForNextInit(std::move(video));
+        ASSERT_EQ(Graphics::Init(800, 600, 0, 0), 1);
+        ASSERT_EQ(Direct3DReady, 1);
+        ASSERT_NE(device, nullptr);
+    }
     void TearDown() override {
         ReleaseFlames();
         ClearEffectTables();
-        SetEffectsDevice(nullptr, platform::PixelFormat16::Rgb565);
-        SetEffectsPictureLoaderForTest(nullptr);
+        Graphics::Release();
+        platform::SetRasterDeviceFactory(nullptr);
+        SetDetailLevelSource(nullptr);
         platform::DisableVirtualTime();
     }
+    std::vector<RecordingDevice::Call>& Calls() { return device->calls; }
 };
 
 TEST(BlurFlame, MeansCoolingAndRowWrap) {
@@ -200,9 +229,9 @@ TEST_F(FlamesTest, OneFlameAndOneCoronaInOneDrawCallEach) {
     AddFlame(100, 200, {32, 32});
     SeedRand(1);  // jitter 41 % 2 = 1
     DrawEffects();
-    ASSERT_EQ(device.calls.size(), 2u);
+    ASSERT_EQ(Calls().size(), 2u);
 
-    const auto& corona = device.calls[0];
+    const auto& corona = Calls()[0];
     EXPECT_EQ(corona.state.colorOp, platform::TextureOp::Modulate);
     EXPECT_EQ(corona.state.srcBlend, platform::BlendFactor::One);
     EXPECT_EQ(corona.state.dstBlend, platform::BlendFactor::One);
@@ -226,7 +255,7 @@ TEST_F(FlamesTest, OneFlameAndOneCoronaInOneDrawCallEach) {
         EXPECT_EQ(v.diffuse, 0xFF804020u);
     }
 
-    const auto& flame = device.calls[1];
+    const auto& flame = Calls()[1];
     EXPECT_EQ(flame.state.colorOp, platform::TextureOp::Modulate4x);
     EXPECT_EQ(flame.state.srcBlend, platform::BlendFactor::One);
     EXPECT_EQ(flame.state.dstBlend, platform::BlendFactor::One);
@@ -264,17 +293,17 @@ TEST_F(FlamesTest, TablesHold32AndDropTheRest) {
     EXPECT_EQ(Flames[31].x, 31);
     EXPECT_EQ(Flames[31].inUse, -1);
     DrawEffects();
-    ASSERT_EQ(device.calls.size(), 2u);
-    EXPECT_EQ(device.calls[0].vertices.size(), 128u);
-    EXPECT_EQ(device.calls[0].indices.size(), 192u);
-    EXPECT_EQ(device.calls[1].vertices.size(), 128u);
-    EXPECT_EQ(device.calls[1].indices[191], 126);  // 4 x 31 + 2
-    for (const TLVertex& v : device.calls[0].vertices) {
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].vertices.size(), 128u);
+    EXPECT_EQ(Calls()[0].indices.size(), 192u);
+    EXPECT_EQ(Calls()[1].vertices.size(), 128u);
+    EXPECT_EQ(Calls()[1].indices[191], 126);  // 4 x 31 + 2
+    for (const TLVertex& v : Calls()[0].vertices) {
         EXPECT_NE(v.diffuse, 0xFF000021u);  // the 33rd corona
     }
     ClearEffectTables();
     DrawEffects();
-    EXPECT_EQ(device.calls.size(), 2u);  // nothing to draw, no draw calls
+    EXPECT_EQ(Calls().size(), 2u);  // nothing to draw, no draw calls
 }
 
 TEST_F(FlamesTest, PulsingCoronaHalfSizes) {
@@ -283,10 +312,10 @@ TEST_F(FlamesTest, PulsingCoronaHalfSizes) {
     AddCorona(200, 100, 0xFFFFFFFF, 5);
     std::vector<int> half0, half1;
     for (int frame = 1; frame <= 96; ++frame) {
-        device.calls.clear();
+        Calls().clear();
         DrawEffects();
-        ASSERT_EQ(device.calls.size(), 1u);
-        const auto& v = device.calls[0].vertices;
+        ASSERT_EQ(Calls().size(), 1u);
+        const auto& v = Calls()[0].vertices;
         half0.push_back(static_cast<int>(v[1].x - v[0].x) / 2);
         half1.push_back(static_cast<int>(v[5].x - v[4].x) / 2);
         const float cx = (v[0].x + v[1].x) / 2, cy = (v[0].y + v[2].y) / 2;
@@ -317,37 +346,84 @@ TEST_F(FlamesTest, DisabledOrWithoutDeviceNothingIsDrawn) {
     AddCorona(10, 10, 0xFFFFFFFF, 1);
     AddFlame(10, 10, {4, 16});
     SeedRand(9);
-    FlameStep();
-    DrawEffects();
-    EXPECT_TRUE(device.calls.empty());
-    EXPECT_TRUE(FlameHeat().empty());
-    EXPECT_EQ(EffectsFrameCounter(), 0);
-    SeedRand(9);
     const int next = Rand();
     SeedRand(9);
+    FlameStep();
     DrawEffects();
-    EXPECT_EQ(Rand(), next);  // no draw consumed a random number
+    EXPECT_EQ(Rand(), next);  // neither the fire nor a corona drew a random number
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(FlameHeat().empty());
+    EXPECT_EQ(EffectsFrameCounter(), 0);
 
-    // Enabled, but Direct3D did not start: nothing is created and nothing is drawn.
-    SetEffectsDevice(nullptr, platform::PixelFormat16::Rgb565);
+    // Enabled, but Direct3D failed at start: the detail level drops to 0, nothing is
+    // created and nothing is drawn.
+    platform::SetRasterDeviceFactory(
+        [](platform::Surface&, std::unique_ptr<platform::RasterDevice>&) {
+            return platform::DxResult{0x80004005};
+        });
+    InitD3D();
+    EXPECT_EQ(Direct3DReady, 0);
+    EXPECT_EQ(detailLevel, 0);
+    EXPECT_EQ(InitFlames(1), 1);
+    EXPECT_EQ(FlamesEnabledFlag(), 1);
+    EXPECT_EQ(FlamesReady(), 0);
+    DrawEffects();
+    FlameStep();
+    EXPECT_TRUE(FlameHeat().empty());
+
+    // A device that keeps render states but cannot draw (the graphics module's stand-in).
+    detailLevel = 1;
+    platform::SetRasterDeviceFactory(nullptr);
+    InitD3D();
+    ASSERT_EQ(Direct3DReady, 1);
     EXPECT_EQ(InitFlames(1), 1);
     EXPECT_EQ(FlamesReady(), 0);
     DrawEffects();
-    FlameStep();
-    EXPECT_TRUE(device.calls.empty());
+}
 
-    // A corona picture that fails to load leaves the effects off.
-    SetEffectsDevice(&device, platform::PixelFormat16::Rgb565);
-    pictureLoads = false;
+TEST_F(FlamesTest, MissingResourcesLeaveTheEffectsOff) {
+    std::remove((dir / "D3D/corona32.bmp").c_str());
     EXPECT_EQ(InitFlames(1), 0);
     EXPECT_EQ(FlamesReady(), 0);
+    AddFlame(10, 10, {4, 16});
     DrawEffects();
-    EXPECT_TRUE(device.calls.empty());
-    pictureLoads = true;
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_NE(testsupport::ReadFile(dir / "Log.txt").find("Can't load file 'D3D\\corona32.bmp'"),
+              std::string::npos);
+
+    const auto bmp = picture::WriteBmp24(picture::MakeRgb(256, 256, 0));
+    testsupport::WriteFile(dir / "D3D/corona32.bmp",
+                           std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
     std::remove((dir / "D3D/Corona.ini").c_str());
     EXPECT_EQ(InitFlames(1), 0);
     DrawEffects();
-    EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(FlamesTest, FireTextureFailureIsLogged) {
+    Graphics::Release();
+    StartGraphics(std::make_unique<NoFireTextureDevice>());
+    EXPECT_EQ(InitFlames(1), 0);
+    EXPECT_EQ(FlamesReady(), 0);
+    AddFlame(10, 10, {4, 16});
+    DrawEffects();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
+                  .find("Couldn't create 8bit texture for flame 'DDERR_OUTOFVIDEOMEMORY'\n"),
+              std::string::npos);
+}
+
+TEST_F(FlamesTest, LostTexturesDrawNothing) {
+    ASSERT_EQ(InitFlames(1), 1);
+    AddFlame(10, 10, {4, 16});
+    AddCorona(10, 10, 0xFFFFFFFF, 1);
+    SetGraphicsActive(0);
+    DrawEffects();
+    EXPECT_TRUE(Calls().empty());
+    SetGraphicsActive(1);
+    RestoreAllSurfaces();
+    DrawEffects();
+    EXPECT_EQ(Calls().size(), 2u);
 }
 
 TEST_F(FlamesTest, ActivationReleasesAndRecreates) {
@@ -356,11 +432,11 @@ TEST_F(FlamesTest, ActivationReleasesAndRecreates) {
     EnableFlames(0);
     EXPECT_EQ(FlamesReady(), 0);
     DrawEffects();
-    EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(Calls().empty());
     EnableFlames(1);
     EXPECT_EQ(FlamesReady(), 1);
     DrawEffects();
-    EXPECT_EQ(device.calls.size(), 1u);
+    EXPECT_EQ(Calls().size(), 1u);
     InitFlames(0);
     EnableFlames(1);
     EXPECT_EQ(FlamesReady(), 0);
@@ -388,8 +464,8 @@ TEST_F(FlamesTest, UploadColoursThroughTheRamp) {
     UploadFlameTexture(heat, 64, 64);
     AddFlame(100, 100, {16, 32});
     DrawEffects();
-    ASSERT_EQ(device.calls.size(), 1u);
-    const auto& texels = device.calls[0].texels;
+    ASSERT_EQ(Calls().size(), 1u);
+    const auto& texels = Calls()[0].texels;
     ASSERT_EQ(texels.size(), 64u * 64u);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(texels[i * 65], rows[i].texel) << "heat " << rows[i].heat;
@@ -398,24 +474,28 @@ TEST_F(FlamesTest, UploadColoursThroughTheRamp) {
 }
 
 TEST_F(FlamesTest, DrawsThroughTheSoftwareRasteriser) {
-    std::vector<std::uint16_t> back(200 * 200, 0);
-    platform::SoftwareRasterDevice software(
-        {back.data(), 200, 200, 200, platform::PixelFormat16::Rgb565});
-    SetEffectsDevice(&software, platform::PixelFormat16::Rgb565);
+    ReleaseFlames();
+    InstallEffectsRasteriser();
+    InitD3D();
+    ASSERT_EQ(Direct3DReady, 1);
     ASSERT_EQ(InitFlames(1), 1);
+    BackBuffer->Fill(nullptr, 0);
     AddFlame(100, 150, {32, 32});
     for (int i = 0; i < 20; ++i) {
         platform::AdvanceVirtualTime(kFlameStepMs);
         DrawEffects();
     }
+    const auto pixels = BackBuffer->Pixels();
+    const int pitch = BackBuffer->Pitch();
     int lit = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const std::uint16_t p = pixels[static_cast<std::size_t>(y * pitch + x)];
             const bool inside = x >= 68 && x < 132 && y >= 86 && y < 150;
             if (!inside) {
-                ASSERT_EQ(back[y * 200 + x], 0) << x << "," << y;
+                ASSERT_EQ(p, 0) << x << "," << y;
             }
-            lit += back[y * 200 + x] != 0;
+            lit += p != 0;
         }
     }
     EXPECT_GT(lit, 100);

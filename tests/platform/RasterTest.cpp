@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Raster.h"
+#include "platform/RasterDevice.h"
 
 using platform::BlendFactor;
 using platform::CullMode;
@@ -415,9 +416,11 @@ TEST(RasterAgreement, SteppingMatchesReferenceOnRandomScenes) {
     }
 }
 
-TEST(RasterDevice, DrawsUnlockedVertexBuffersOnly) {
-    Canvas c(8, 8);
-    platform::SoftwareRasterDevice device(c.target);
+TEST(RasterDevice, DrawsUnlockedVertexBuffersIntoItsSurface) {
+    platform::SurfaceHost host;
+    platform::Surface* back = nullptr;
+    ASSERT_EQ(host.CreateSurface(8, 8, platform::SurfaceKind::BackBuffer, &back), platform::DD_OK);
+    platform::SoftwareRasterDevice device(*back, PixelFormat16::Rgb565);
     platform::VertexBuffer buffer(8);
     TLVertex* v = buffer.Lock();
     ASSERT_NE(v, nullptr);
@@ -430,8 +433,13 @@ TEST(RasterDevice, DrawsUnlockedVertexBuffersOnly) {
     EXPECT_EQ(device.DrawIndexedPrimitiveVB(s, buffer, 4, 5, kQuadIndices), 0);  // past the end
     EXPECT_EQ(device.DrawIndexedPrimitiveVB(s, buffer, -1, 4, kQuadIndices), 0);
     EXPECT_EQ(device.DrawIndexedPrimitiveVB(s, buffer, 4, 4, kQuadIndices), 1);
-    EXPECT_EQ(c.At(3, 3), 0xFFFF);
-    EXPECT_EQ(c.At(4, 4), 0);
+    const auto pixels = back->Pixels();
+    EXPECT_EQ(pixels[3 * back->Pitch() + 3], 0xFFFF);
+    EXPECT_EQ(pixels[4 * back->Pitch() + 4], 0);
+
+    // A lost target draws nothing.
+    host.SetActive(false);
+    EXPECT_EQ(device.DrawIndexedPrimitiveVB(s, buffer, 4, 4, kQuadIndices), 0);
 }
 
 }  // namespace
