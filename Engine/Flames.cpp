@@ -95,7 +95,7 @@ platform::RasterDraw* EffectsDevice() {
     if (!Direct3DReady || !D3DDevice) {
         return nullptr;
     }
-    return dynamic_cast<platform::RasterDraw*>(D3DDevice);
+    return platform::AsRasterDraw(D3DDevice);
 }
 
 struct EffectResources {
@@ -111,7 +111,17 @@ struct EffectResources {
 
 int enabledFlag = 0;
 bool ready = false;
-EffectResources resources;
+// At program exit the surfaces go with the graphics module, whichever static dies first:
+// the holder only forgets them. ReleaseFlames (engine release) hands them back in order.
+struct ResourceHolder {
+    EffectResources held;
+    ~ResourceHolder() {
+        held.flameTexture.surface = nullptr;
+        held.coronaTexture.surface = nullptr;
+    }
+};
+ResourceHolder holder;
+EffectResources& resources = holder.held;
 std::uint32_t lastStepMs = 0;
 int frameCounter = 0;
 

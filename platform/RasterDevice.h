@@ -23,6 +23,11 @@ private:
     PixelFormat16 format_;
 };
 
+// The drawing side of a Direct3D device; none for a device that only keeps render states.
+inline RasterDraw* AsRasterDraw(RasterDevice* device) {
+    return dynamic_cast<RasterDraw*>(device);
+}
+
 // Makes the software device the Direct3D device of every later InitD3D. `format` gives
 // the display's pixel format at the time the device is made.
 void InstallSoftwareRasteriser(std::function<PixelFormat16()> format);
