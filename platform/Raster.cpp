@@ -1,8 +1,6 @@
 #include "platform/Raster.h"
 
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "platform/RasterInternal.h"
 
@@ -47,23 +45,6 @@ bool TextureUsable(const RasterTexture& t) {
 }
 
 }  // namespace
-
-const std::uint32_t* WidenTable(PixelFormat16 format) {
-    struct Tables {
-        std::vector<std::uint32_t> rgb565, rgb555;
-        Tables() : rgb565(65536), rgb555(65536) {
-            for (std::uint32_t p = 0; p < 65536; ++p) {
-                for (auto [table, f] : {std::pair{&rgb565, PixelFormat16::Rgb565},
-                                        std::pair{&rgb555, PixelFormat16::Rgb555}}) {
-                    const Rgb c = UnpackBits(static_cast<std::uint16_t>(p), f);
-                    (*table)[p] = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
-                }
-            }
-        }
-    };
-    static const Tables tables;
-    return format == PixelFormat16::Rgb565 ? tables.rgb565.data() : tables.rgb555.data();
-}
 
 bool ValidateDraw(const RasterTarget& target, const RasterState& state,
                   std::span<const TLVertex> vertices, std::span<const std::uint16_t> indices) {
@@ -169,8 +150,6 @@ template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
 void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTexture* texture) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     const PixelFormat16 format = target.format;
-    const std::uint32_t* widenTarget = WidenTable(format);
-    const std::uint32_t* widenTexture = Textured ? WidenTable(texture->format) : nullptr;
     for (int py = t.minY; py <= t.maxY; ++py) {
         std::int64_t left = t.minX, right = t.maxX;
         for (const Edge& e : t.edges) {
@@ -198,14 +177,13 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
         for (int px = x0; px <= x1; ++px) {
             Rgb colour{ChannelOf(r), ChannelOf(g), ChannelOf(b)};
             if constexpr (Textured) {
-                colour =
-                    ApplyTextureOp(Op, SampleLinearMirror(*texture, widenTexture, u, v), colour);
+                colour = ApplyTextureOp(Op, SampleLinearMirror(*texture, u, v), colour);
                 u += t.u.dx;
                 v += t.v.dx;
             }
             Rgb dest;
             if constexpr (kReadsDest) {
-                dest = Unpack(out[px], widenTarget);
+                dest = Unpack(out[px], format);
             }
             out[px] = Pack(Blend(Src, Dst, colour, dest), format);
             r += t.r.dx;

@@ -14,22 +14,14 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-inline Rgb UnpackBits(std::uint16_t p, PixelFormat16 format) {
+// 16-bit channels widen by repeating their top bits, so 31 becomes 255.
+inline Rgb Unpack(std::uint16_t p, PixelFormat16 format) {
     if (format == PixelFormat16::Rgb565) {
         const int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
         return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
     }
     const int r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
     return {(r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
-}
-
-// Every 16-bit value widened, as 0x00RRGGBB, for each format.
-const std::uint32_t* WidenTable(PixelFormat16 format);
-
-inline Rgb Unpack(std::uint16_t p, const std::uint32_t* widen) {
-    const std::uint32_t c = widen[p];
-    return {static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF),
-            static_cast<int>(c & 0xFF)};
 }
 
 inline std::uint16_t Pack(Rgb c, PixelFormat16 format) {
@@ -57,8 +49,7 @@ inline int MirrorIndex(int i, int n) {
 }
 
 // Bilinear sample at texel coordinates in 16.16 fixed point (texel centres at integers).
-[[gnu::always_inline]] inline Rgb SampleLinearMirror(const RasterTexture& t,
-                                                     const std::uint32_t* widen, std::int64_t u,
+[[gnu::always_inline]] inline Rgb SampleLinearMirror(const RasterTexture& t, std::int64_t u,
                                                      std::int64_t v) {
     const int fx = static_cast<int>((u >> 8) & 255);
     const int fy = static_cast<int>((v >> 8) & 255);
@@ -68,8 +59,8 @@ inline int MirrorIndex(int i, int n) {
     const int y0 = MirrorIndex(iv, t.height), y1 = MirrorIndex(iv + 1, t.height);
     const std::uint16_t* row0 = t.texels + static_cast<std::ptrdiff_t>(y0) * t.pitch;
     const std::uint16_t* row1 = t.texels + static_cast<std::ptrdiff_t>(y1) * t.pitch;
-    const Rgb c00 = Unpack(row0[x0], widen), c10 = Unpack(row0[x1], widen);
-    const Rgb c01 = Unpack(row1[x0], widen), c11 = Unpack(row1[x1], widen);
+    const Rgb c00 = Unpack(row0[x0], t.format), c10 = Unpack(row0[x1], t.format);
+    const Rgb c01 = Unpack(row1[x0], t.format), c11 = Unpack(row1[x1], t.format);
     auto mix = [fx, fy](int a, int b, int c, int d) {
         const int top = a * (256 - fx) + b * fx;
         const int bottom = c * (256 - fx) + d * fx;

@@ -13,12 +13,11 @@ std::uint16_t ShadePixel(const raster::Triangle& t, const RasterState& state, Pi
     Rgb colour{ChannelOf(t.PlaneAt(t.r, px, py)), ChannelOf(t.PlaneAt(t.g, px, py)),
                ChannelOf(t.PlaneAt(t.b, px, py))};
     if (state.texture) {
-        const Rgb texel = SampleLinearMirror(*state.texture, WidenTable(state.texture->format),
-                                             t.PlaneAt(t.u, px, py), t.PlaneAt(t.v, px, py));
+        const Rgb texel =
+            SampleLinearMirror(*state.texture, t.PlaneAt(t.u, px, py), t.PlaneAt(t.v, px, py));
         colour = ApplyTextureOp(state.colorOp, texel, colour);
     }
-    return Pack(Blend(state.srcBlend, state.dstBlend, colour, Unpack(dest, WidenTable(format))),
-                format);
+    return Pack(Blend(state.srcBlend, state.dstBlend, colour, Unpack(dest, format)), format);
 }
 
 }  // namespace
