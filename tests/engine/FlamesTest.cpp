@@ -6,6 +6,7 @@
 #include "Engine/Flames.h"
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Graphics/Graphics.h"
+#include "Engine/Graphics/PixelFormat.h"
 #include "Engine/Random.h"
 #include "platform/Clock.h"
 #include "platform/Raster.h"
@@ -64,6 +65,12 @@ public:
         }
         return VideoDevice::CreateSurface(width, height, kind, out);
     }
+};
+
+// A 5-5-5 display.
+class Display555 : public platform::VideoDevice {
+public:
+    std::uint32_t GreenMask() const override { return 0x03E0; }
 };
 
 class FlamesTest : public ::testing::Test {
@@ -499,6 +506,31 @@ TEST_F(FlamesTest, DrawsThroughTheSoftwareRasteriser) {
         }
     }
     EXPECT_GT(lit, 100);
+}
+
+TEST_F(FlamesTest, DrawsInTheDisplayFormat) {
+    ReleaseFlames();
+    Graphics::Release();
+    InstallEffectsRasteriser();
+    SetDetailLevelSource(&detailLevel);
+    SetVideoDeviceForNextInit(std::make_unique<Display555>());
+    ASSERT_EQ(Graphics::Init(800, 600, 0, 0), 1);
+    ASSERT_EQ(Is555, 1);
+    ASSERT_EQ(InitFlames(1), 1);
+    BackBuffer->Fill(nullptr, 0);
+    // A white corona over black: the picture's mid-grey centre shows as grey in 5-5-5,
+    // with equal channels and bit 15 clear.
+    AddCorona(400, 300, 0xFFFFFFFF, 5);
+    DrawEffects();
+    const std::uint16_t centre = BackBuffer->Pixels()[300 * BackBuffer->Pitch() + 400];
+    EXPECT_EQ(centre & 0x8000, 0);
+    EXPECT_NE(centre, 0);
+    EXPECT_EQ((centre >> 10) & 31, (centre >> 5) & 31);
+    EXPECT_EQ((centre >> 5) & 31, centre & 31);
+    ReleaseFlames();  // the effects' surfaces go back before the display that holds them
+    Graphics::Release();
+    BuildColorTables(0);
+    Is555 = 0;
 }
 
 }  // namespace
