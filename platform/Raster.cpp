@@ -1,0 +1,283 @@
+#include "platform/Raster.h"
+
+#include <cmath>
+
+#include "platform/RasterInternal.h"
+
+namespace platform {
+namespace raster {
+
+namespace {
+
+constexpr double kMaxCoordinate = 65536.0;
+constexpr int kMaxTextureSize = 1 << 14;
+constexpr double kMaxGradient = 1099511627776.0;  // 2^40 in 16.16 units
+constexpr double kMaxBase = 1125899906842624.0;   // 2^50
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+    return -FloorDiv(-a, b);
+}
+
+Plane MakePlane(const double xs[3], const double ys[3], const double a[3], double d, int ox,
+                int oy) {
+    const double dadx = ((a[1] - a[0]) * (ys[2] - ys[0]) - (a[2] - a[0]) * (ys[1] - ys[0])) / d;
+    const double dady = ((a[2] - a[0]) * (xs[1] - xs[0]) - (a[1] - a[0]) * (xs[2] - xs[0])) / d;
+    const double base = a[0] + dadx * (ox - xs[0]) + dady * (oy - ys[0]);
+    Plane p;
+    p.dx = std::llround(std::clamp(dadx * 65536.0, -kMaxGradient, kMaxGradient));
+    p.dy = std::llround(std::clamp(dady * 65536.0, -kMaxGradient, kMaxGradient));
+    p.base = std::llround(std::clamp(base * 65536.0, -kMaxBase, kMaxBase));
+    return p;
+}
+
+bool TargetUsable(const RasterTarget& t) {
+    return t.pixels && t.width > 0 && t.height > 0 && t.pitch >= t.width && t.width <= 32767 &&
+           t.height <= 32767;
+}
+
+bool TextureUsable(const RasterTexture& t) {
+    return t.texels && t.width > 0 && t.height > 0 && t.pitch >= t.width &&
+           t.width <= kMaxTextureSize && t.height <= kMaxTextureSize;
+}
+
+}  // namespace
+
+bool ValidateDraw(const RasterTarget& target, const RasterState& state,
+                  std::span<const TLVertex> vertices, std::span<const std::uint16_t> indices) {
+    if (!TargetUsable(target) || (state.texture && !TextureUsable(*state.texture))) {
+        return false;
+    }
+    const std::size_t used = indices.size() / 3 * 3;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (indices[i] >= vertices.size()) {
+            return false;
+        }
+        const TLVertex& v = vertices[indices[i]];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) ||
+            !std::isfinite(v.v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SetupTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                   const RasterState& state, const RasterTarget& target, Triangle& out) {
+    const TLVertex* v[3] = {&a, &b, &c};
+    for (const TLVertex* p : v) {
+        if (std::fabs(p->x) > kMaxCoordinate || std::fabs(p->y) > kMaxCoordinate) {
+            return false;
+        }
+    }
+    std::int64_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = std::llround(static_cast<double>(v[i]->x) * 256.0);
+        y[i] = std::llround(static_cast<double>(v[i]->y) * 256.0);
+    }
+    // Positive area: clockwise on screen (y down), the winding Direct3D keeps by default.
+    std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (area == 0 || (area < 0 && state.cull == CullMode::CounterClockwise) ||
+        (area > 0 && state.cull == CullMode::Clockwise)) {
+        return false;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+
+    static constexpr int kEdgeEnds[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (int e = 0; e < 3; ++e) {
+        const int i = kEdgeEnds[e][0], j = kEdgeEnds[e][1];
+        const std::int64_t dx = x[j] - x[i], dy = y[j] - y[i];
+        Edge& edge = out.edges[e];
+        edge.ax = -dy * 256;
+        edge.ay = dx * 256;
+        edge.c = dy * x[i] - dx * y[i];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (!topLeft) {
+            edge.c -= 1;  // a centre exactly on this edge is left to the neighbour
+        }
+    }
+
+    const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    out.minX = static_cast<int>(std::max<std::int64_t>(CeilDiv(minX, 256), 0));
+    out.maxX = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxX, 256), target.width - 1));
+    out.minY = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, 256), 0));
+    out.maxY = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, 256), target.height - 1));
+    if (out.minX > out.maxX || out.minY > out.maxY) {
+        return false;
+    }
+
+    const double xs[3] = {x[0] / 256.0, x[1] / 256.0, x[2] / 256.0};
+    const double ys[3] = {y[0] / 256.0, y[1] / 256.0, y[2] / 256.0};
+    const double d = static_cast<double>(area) / 65536.0;
+    double channel[3];
+    for (int shift : {16, 8, 0}) {
+        for (int i = 0; i < 3; ++i) {
+            channel[i] = static_cast<double>((v[i]->diffuse >> shift) & 0xFF);
+        }
+        Plane& p = shift == 16 ? out.r : shift == 8 ? out.g : out.b;
+        p = MakePlane(xs, ys, channel, d, out.minX, out.minY);
+    }
+    if (state.texture) {
+        double coord[3];
+        for (int i = 0; i < 3; ++i) {
+            coord[i] = static_cast<double>(v[i]->u) * state.texture->width - 0.5;
+        }
+        out.u = MakePlane(xs, ys, coord, d, out.minX, out.minY);
+        for (int i = 0; i < 3; ++i) {
+            coord[i] = static_cast<double>(v[i]->v) * state.texture->height - 0.5;
+        }
+        out.v = MakePlane(xs, ys, coord, d, out.minX, out.minY);
+    }
+    return true;
+}
+
+namespace {
+
+using FillFunction = void (*)(const Triangle&, const RasterTarget&, const RasterTexture*);
+
+// Walks the triangle row by row: each edge bounds the row's span by one exact integer
+// division, then attributes step by their plane gradients.
+template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
+void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTexture* texture) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    const PixelFormat16 format = target.format;
+    for (int py = t.minY; py <= t.maxY; ++py) {
+        std::int64_t left = t.minX, right = t.maxX;
+        for (const Edge& e : t.edges) {
+            const std::int64_t k = e.c + e.ay * py;
+            if (e.ax > 0) {
+                left = std::max(left, CeilDiv(-k, e.ax));
+            } else if (e.ax < 0) {
+                right = std::min(right, FloorDiv(k, -e.ax));
+            } else if (k < 0) {
+                right = left - 1;
+            }
+        }
+        if (left > right) {
+            continue;
+        }
+        const int x0 = static_cast<int>(left), x1 = static_cast<int>(right);
+        std::int64_t r = t.PlaneAt(t.r, x0, py), g = t.PlaneAt(t.g, x0, py),
+                     b = t.PlaneAt(t.b, x0, py);
+        std::int64_t u = 0, v = 0;
+        if constexpr (Textured) {
+            u = t.PlaneAt(t.u, x0, py);
+            v = t.PlaneAt(t.v, x0, py);
+        }
+        std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
+        for (int px = x0; px <= x1; ++px) {
+            Rgb colour{ChannelOf(r), ChannelOf(g), ChannelOf(b)};
+            if constexpr (Textured) {
+                colour = ApplyTextureOp(Op, SampleLinearMirror(*texture, u, v), colour);
+                u += t.u.dx;
+                v += t.v.dx;
+            }
+            Rgb dest;
+            if constexpr (kReadsDest) {
+                dest = Unpack(out[px], format);
+            }
+            out[px] = Pack(Blend(Src, Dst, colour, dest), format);
+            r += t.r.dx;
+            g += t.g.dx;
+            b += t.b.dx;
+        }
+    }
+}
+
+template <bool Textured, TextureOp Op, BlendFactor Src>
+FillFunction PickDest(BlendFactor dst) {
+    switch (dst) {
+        case BlendFactor::Zero:
+            return &FillTriangle<Textured, Op, Src, BlendFactor::Zero>;
+        case BlendFactor::One:
+            return &FillTriangle<Textured, Op, Src, BlendFactor::One>;
+        case BlendFactor::DestColor:
+            return &FillTriangle<Textured, Op, Src, BlendFactor::DestColor>;
+    }
+    return nullptr;
+}
+
+template <bool Textured, TextureOp Op>
+FillFunction PickSource(BlendFactor src, BlendFactor dst) {
+    switch (src) {
+        case BlendFactor::Zero:
+            return PickDest<Textured, Op, BlendFactor::Zero>(dst);
+        case BlendFactor::One:
+            return PickDest<Textured, Op, BlendFactor::One>(dst);
+        case BlendFactor::DestColor:
+            return PickDest<Textured, Op, BlendFactor::DestColor>(dst);
+    }
+    return nullptr;
+}
+
+FillFunction PickFill(const RasterState& state) {
+    if (!state.texture) {
+        return PickSource<false, TextureOp::Modulate>(state.srcBlend, state.dstBlend);
+    }
+    if (state.colorOp == TextureOp::Modulate4x) {
+        return PickSource<true, TextureOp::Modulate4x>(state.srcBlend, state.dstBlend);
+    }
+    return PickSource<true, TextureOp::Modulate>(state.srcBlend, state.dstBlend);
+}
+
+}  // namespace
+}  // namespace raster
+
+int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
+                         std::span<const TLVertex> vertices,
+                         std::span<const std::uint16_t> indices) {
+    if (!raster::ValidateDraw(target, state, vertices, indices)) {
+        return 0;
+    }
+    const raster::FillFunction fill = raster::PickFill(state);
+    if (!fill) {
+        return 0;
+    }
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        raster::Triangle t;
+        if (raster::SetupTriangle(vertices[indices[i]], vertices[indices[i + 1]],
+                                  vertices[indices[i + 2]], state, target, t)) {
+            fill(t, target, state.texture);
+        }
+    }
+    return 1;
+}
+
+VertexBuffer::VertexBuffer(int capacity)
+    : vertices_(static_cast<std::size_t>(std::max(capacity, 0))) {}
+
+TLVertex* VertexBuffer::Lock() {
+    if (locked_) {
+        return nullptr;
+    }
+    locked_ = true;
+    return vertices_.data();
+}
+
+void VertexBuffer::Unlock() {
+    locked_ = false;
+}
+
+RasterDraw::~RasterDraw() = default;
+
+std::span<const TLVertex> DrawableVertices(const VertexBuffer& buffer, int firstVertex,
+                                           int vertexCount, bool& ok) {
+    ok = !buffer.Locked() && firstVertex >= 0 && vertexCount >= 0 &&
+         firstVertex <= buffer.Capacity() - vertexCount;
+    if (!ok) {
+        return {};
+    }
+    return buffer.Vertices().subspan(static_cast<std::size_t>(firstVertex),
+                                     static_cast<std::size_t>(vertexCount));
+}
+
+}  // namespace platform
