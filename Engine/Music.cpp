@@ -295,8 +295,10 @@ void FXUpdateMusic() {
             fade.factor = std::max(fade.factor - 0.02f, 0.0f);
             backend->SetAmplify(Music.handle, static_cast<int>(fade.volume * fade.factor));
         } else {
+            // The fade ends here; the next playlist track starts on the following frame.
             fade.fading = 0;
             FreeCurrentModule(true);
+            return;
         }
     }
     if (Music.playlistCount > 0) {
