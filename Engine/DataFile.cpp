@@ -80,7 +80,6 @@ DataArchive::~DataArchive() {
 
 int DataArchive::Open(const char* path) {
     Close();
-    readMode_ = 1;
     if (!path)
         return 0;
     std::string real = platform::ResolveExisting(path);
@@ -321,6 +320,10 @@ std::vector<std::uint8_t> BuildDataArchive(std::span<const DataArchiveMember> me
     std::size_t lastName = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const DataArchiveMember& m = members[i];
+        // The reader takes a name and its terminator from at most 256 bytes.
+        if (m.name.empty() || m.name.size() > kMaxPath || m.name.find('\0') != std::string::npos) {
+            return {};
+        }
         uLongf packedLen = compressBound(static_cast<uLong>(m.bytes.size()));
         std::vector<std::uint8_t> packed(packedLen);
         if (compress2(packed.data(), &packedLen, m.bytes.data(), static_cast<uLong>(m.bytes.size()),
@@ -341,6 +344,8 @@ std::vector<std::uint8_t> BuildDataArchive(std::span<const DataArchiveMember> me
         std::memcpy(out.data() + data, packed.data(), packedLen);
         lastName = name;
     }
+    if (out.size() > static_cast<std::size_t>(INT32_MAX))
+        return {};  // offsets are int32
     // The reader wants at least 14 bytes from every name offset to the end of the file.
     if (!members.empty() && out.size() < lastName + kMinNameBytes) {
         out.resize(lastName + kMinNameBytes, 0);

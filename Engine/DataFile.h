@@ -51,7 +51,6 @@ public:
     const char* FileName() const { return fileName_; }
 
 private:
-    int readMode_ = 0;
     char fileName_[256] = {};
     std::uint8_t header_[256] = {};
     int fd_ = -1;
@@ -127,7 +126,8 @@ struct DataFileDeleter {
 using DataFilePtr = std::unique_ptr<char, DataFileDeleter>;
 
 // Builds an archive image from (member name, bytes) pairs in the order given, each member
-// one zlib stream. Used by the data tool and the tests. Empty on a compression failure.
+// one zlib stream. Used by the data tool and the tests. Empty when a name is empty, longer
+// than 255 characters or holds a NUL, the image would pass 2 GB, or compression fails.
 struct DataArchiveMember {
     std::string name;
     std::vector<std::uint8_t> bytes;

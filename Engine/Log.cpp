@@ -16,6 +16,7 @@ int nestingLevel = 0;
 char formatBuffer[4096];
 std::function<std::tm()> clockForTest;
 std::function<void(const char*)> sinkForTest;
+bool stderrOnly = false;
 
 bool StderrSinkOn() {
 #ifndef NDEBUG
@@ -32,13 +33,14 @@ bool StderrSinkOn() {
 void DebugOutput(const char* text) {
     if (sinkForTest) {
         sinkForTest(text);
-    } else if (StderrSinkOn()) {
+    } else if (stderrOnly || StderrSinkOn()) {
         std::fputs(text, stderr);
     }
 }
 
 std::tm LocalNow() {
-    if (clockForTest) return clockForTest();
+    if (clockForTest)
+        return clockForTest();
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -49,13 +51,15 @@ std::tm LocalNow() {
 
 void LogStart() {
     std::lock_guard guard(logLock);
+    nestingLevel = 0;
+    if (stderrOnly)
+        return;
     std::tm tm = LocalNow();
     if (std::FILE* f = std::fopen(kLogFile, "w")) {
         std::fprintf(f, "Log start: %02d/%02d/%04d %02d:%02d \n", tm.tm_mon + 1, tm.tm_mday,
                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
         std::fclose(f);
     }
-    nestingLevel = 0;
 }
 
 void LogWrite(const char* text, int level) {
@@ -66,6 +70,8 @@ void LogWrite(const char* text, int level) {
     indent[blanks] = '\0';
     DebugOutput(indent);
     DebugOutput(text);
+    if (stderrOnly)
+        return;
     if (std::FILE* f = std::fopen(kLogFile, "a")) {
         std::fputs(indent, f);
         std::fputs(text, f);
@@ -91,6 +97,11 @@ void LogSetLevel(int level) {
 int LogGetLevel() {
     std::lock_guard guard(logLock);
     return nestingLevel;
+}
+
+void LogUseStderrOnly(bool on) {
+    std::lock_guard guard(logLock);
+    stderrOnly = on;
 }
 
 void LogSetClockForTest(std::function<std::tm()> localNow) {

@@ -18,6 +18,9 @@ void LogWrite(const char* text, int level);
 void LogSetLevel(int level);
 int LogGetLevel();
 
+// For the data tools: entries go to stderr only and no "Log.txt" is written.
+void LogUseStderrOnly(bool on);
+
 // Test seams: the local time used for the start line, and the debug sink.
 void LogSetClockForTest(std::function<std::tm()> localNow);
 void LogSetDebugSinkForTest(std::function<void(const char*)> sink);

@@ -296,3 +296,20 @@ TEST_F(DataFileTest, DamagedMembersAreMissing) {
         EXPECT_EQ(Load("next"), "next") << r.what;
     }
 }
+
+TEST_F(DataFileTest, NameLengthLimitsAndShortLastMember) {
+    const std::string longest = std::string(250, 'n');  // "DATA\" + 250 = 255 characters
+    WriteArchive("KR2.dat", {{"DATA\\" + longest, Bytes("long")}, {"z", {}}});
+    ASSERT_TRUE(MountDataArchive("KR2.dat", "DATA\\", 1).archive);
+    EXPECT_EQ(Load(longest.c_str()), "long");
+    DataSources.Clear();
+    // A tiny last member with a one-letter name still leaves 14 bytes behind its name.
+    ASSERT_TRUE(MountDataArchive("KR2.dat", "", 1).archive);
+    EXPECT_EQ(Load("z"), "");
+
+    EXPECT_TRUE(
+        BuildDataArchive(std::vector<DataArchiveMember>{{std::string(256, 'n'), {}}}).empty());
+    EXPECT_TRUE(
+        BuildDataArchive(std::vector<DataArchiveMember>{{std::string("a\0b", 3), {}}}).empty());
+    EXPECT_TRUE(BuildDataArchive(std::vector<DataArchiveMember>{{"", {}}}).empty());
+}

@@ -1,10 +1,10 @@
-#include "game/HexEncode.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <string>
 #include <vector>
+
+#include "game/HexEncode.h"
 
 TEST(HexEncode, Table) {
     struct Row {

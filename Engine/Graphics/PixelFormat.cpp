@@ -1,0 +1,3 @@
+#include "Engine/Graphics/PixelFormat.h"
+
+int Is555 = 0;

@@ -1,0 +1,291 @@
+#include "game/Startup.h"
+
+#include "Engine/DataFile.h"
+#include "Engine/Log.h"
+#include "game/Config.h"
+#include "game/screens/ScreenManager.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+#include "platform/InstanceLock.h"
+#include "platform/Script.h"
+
+int QuitRequested = 0;
+int AppActive = 0;
+int EngineReady = 0;
+int ForceLowDetail = 0;
+int DisplayWidth = 800;
+int DisplayHeight = 600;
+std::uint32_t LastFrameTime = 0;
+std::uint32_t CoarseClock = 0;
+
+namespace {
+
+constexpr const char* kInstanceMutexName = "KR2.exe running";
+constexpr const char* kWindowTitle = "Kestrunde II";
+constexpr std::uint32_t kClockTimerPeriodMs = 10;
+constexpr std::uint32_t kFpsIntervalMs = 1000;
+
+// FPS meter.
+int fpsFrameCount = 0;
+std::uint32_t fpsLastMs = 0;
+float fpsValue = 0.0f;
+
+// The 10 ms timer.
+bool clockTimerRunning = false;
+std::uint32_t clockTimerLastMs = 0;
+
+// SDL is shut down on every way out of the program run.
+struct PlatformShutdown {
+    ~PlatformShutdown() { platform::ShutdownPlatform(); }
+};
+
+// A session started by this run ends with it (the run may be one of several in a test).
+struct ScriptedSessionScope {
+    bool started = false;
+    ~ScriptedSessionScope() {
+        if (started)
+            platform::EndScriptedSession();
+    }
+};
+
+}  // namespace
+
+void ApplyCommandLine(std::string_view commandLine) {
+    if (commandLine.find("forcedetaillevellow") != std::string_view::npos) {
+        ForceLowDetail = 1;
+        Settings.DetailLevel = 0;
+    }
+}
+
+int CreateMainWindow(int fullscreen) {
+    // SDL needs no window class; the window carries no icon resources.
+    platform::WindowSettings ws;
+    ws.title = kWindowTitle;
+    ws.width = DisplayWidth;
+    ws.height = DisplayHeight;
+    ws.fullscreen = fullscreen != 0;
+    if (!platform::OpenWindow(ws)) {
+        LogPrint("Can't create the main window: %s\n", platform::LastWindowError().c_str());
+        return 0;
+    }
+    // SDL may send no first focus event; without this the loop would wait for ever.
+    AppActive = 1;
+    return 1;
+}
+
+int WinMain(std::string_view commandLine) {
+    // A scripted session must begin before anything reads the clock.
+    ScriptedSessionScope script;
+    const int scripted = platform::BeginScriptedSessionFromEnvironment();
+    if (scripted < 0)
+        return 1;
+    script.started = scripted > 0;
+
+    // 1. Single instance: a second copy ends at once, touching nothing.
+    platform::InstanceLock instance;
+    const int locked = instance.Acquire(kInstanceMutexName);
+    if (locked == 0)
+        return 0;
+    PlatformShutdown platformShutdown;
+
+    // 2.
+    LogStart();
+    if (locked < 0)
+        LogPrint("Can't create the instance lock %s\n",
+                 platform::InstanceLock::LockPath(kInstanceMutexName).c_str());
+    // 3.
+    ApplyCommandLine(commandLine);
+    // 4. Forces the fullscreen flag to 1.
+    LoadConfig();
+    // 5.
+    DisplayWidth = 800;
+    DisplayHeight = 600;
+    // 6. Archive, or a plain folder when it cannot be opened.
+    MountDataArchive("KR2.dat", "DATA\\", 3);
+    // 7. A window that cannot be made ends the run as a failure.
+    if (!CreateMainWindow(Settings.Fullscreen))
+        return 1;
+    // 8. The full-screen window already covers the desktop at (0, 0); hide the cursor.
+    platform::ShowMouseCursor(false);
+    // 9. Fonts: load FontZepplin from "fonts\zepplin.ttf", then FontTahoma from
+    //    "fonts\tahoma.ttf"; on failure log "Can't load font '%s'\n" and return 1.
+    // 10.
+    if (EngineInit(Settings.Fullscreen) != 1)
+        return -1;
+    // 11. Title screen: SwitchToScreen(&TitleScreen, 0).
+    // 12.
+    const int result = RunMainLoop();
+
+    // Stop order.
+    SaveConfig();
+    EngineRelease();
+    // Sound: FXShutdown().
+    CloseScreens();
+    // Graphics: Graphics::Release().
+    platform::RemoveFile("data.tmp");
+    return result;
+}
+
+void WindowProc(const platform::Event& event) {
+    switch (event.type) {
+        case platform::EventType::Close:
+        case platform::EventType::Quit:
+            QuitRequested = 1;
+            break;
+        case platform::EventType::Activate:
+            AppActive = event.active;
+            EngineActivate(event.active);
+            SetScreenActive(event.active);
+            // Input: AcquireInput(active).
+            // Music: FXPauseMusic(active).
+            // Panel: while its surfaces exist, LoadHudSurfaces when active, else
+            // ReleaseHudSurfaces.
+            break;
+        case platform::EventType::Char:
+            DispatchChar(event.character, event.keyData);
+            break;
+        case platform::EventType::Move:
+            // Windowed presentation only: remember the window position here.
+            break;
+        case platform::EventType::KeyDown:
+        case platform::EventType::KeyUp:
+        case platform::EventType::MouseMove:
+        case platform::EventType::MouseDown:
+        case platform::EventType::MouseUp:
+            break;  // read through the input layer
+    }
+}
+
+void RequestQuit() {
+    QuitRequested = 1;
+}
+
+int RunMainLoop() {
+    while (!QuitRequested) {
+        ClockTimerProc();
+        platform::Event event;
+        if (platform::PollEvent(event)) {
+            WindowProc(event);
+        } else if (AppActive) {
+            FrameTick();
+        } else {
+            platform::WaitEvent();
+        }
+    }
+    return 0;
+}
+
+void FrameTick() {
+    const std::uint32_t now = platform::TimeMs();
+    if (now - LastFrameTime < kMinFrameIntervalMs)
+        return;
+    LastFrameTime = now;
+    // Input: PollInput().
+    TickScreen();
+    // Graphics: DXFlip with vertical synchronisation (waiting only on a 60 Hz display).
+    // Music: FXUpdateMusic().
+    // Screenshot: TakeScreenshot() when Print Screen (DirectInput code 0xB7) was pressed
+    // in this frame.
+}
+
+float GetFps() {
+    ++fpsFrameCount;
+    // The unsigned difference keeps measuring across the clock's wrap.
+    const std::uint32_t now = platform::TimeMs();
+    const std::uint32_t elapsed = now - fpsLastMs;
+    if (elapsed > kFpsIntervalMs) {
+        fpsValue = static_cast<float>(fpsFrameCount) / (static_cast<float>(elapsed) * 0.001f);
+        fpsFrameCount = 0;
+        fpsLastMs = now;
+    }
+    return fpsValue;
+}
+
+int EngineInit(int fullscreen) {
+    (void)fullscreen;  // for the graphics start-up
+    EngineReady = 0;
+    LogStart();
+    LogPrint("Game version: %s.%s\n\n", "1", "22");
+    // The millisecond clock is exact without asking for a timer resolution.
+    platform::KeepDisplayAwake();
+    // Random numbers: seed the game's generator with the calendar time in seconds (the one
+    // seeding of the program).
+    MountDataArchive("KR2.dat", "DATA\\", 3);
+    // Graphics: Graphics::Init(800, 600, fullscreen, 0); failure: return 0.
+    // Input: InitInput(1); failure: return -1.
+    // Texts: TextTable::Load("Texts\\eng\\str_eng.txt"); failure: return -1.
+    // Sound: when enabled, FXInit(); a non-zero result switches the sound setting off.
+    // Episode data: read key "Last workspace" of section "Editor settings" from
+    //    "Editor\settings.ini", when it exists, into LastEpisodeIniPath.
+    // World: clear the current-level reference and its three related values.
+    // Lighting: create the light grid (cell size 4 without Direct3D; else 32, 16 or 8 by
+    //    detail level, with the hardware flag).
+    // Flames: InitFlames(Direct3DEnabled).
+    StartClockTimer();
+    // Items: LoadItems().
+    EngineReady = 1;
+    return 1;
+}
+
+void EngineActivate(int active) {
+    (void)active;  // for the activation steps below
+    if (!EngineReady)
+        return;
+    // Graphics: RestoreAllSurfaces().
+    // Lighting: the light grid's activation step (active).
+    // Flames: EnableFlames(active).
+    // Items: the item definitions' activation step (active).
+    // Episode loaded: ActivateLifts(active), the creature types' and the weapons'
+    //    activation steps (active).
+    // Game screen: set its redraw flag.
+}
+
+void EngineRelease() {
+    LogPrint("Call EngineRelease()\n");
+    // Lighting: FreeLightGrid().
+    // Elements: FreeElements().
+    // Levels: FreeAllLevels().
+    StopClockTimer();
+    // Lifts: UnloadLifts().
+    // Flames: ReleaseFlames().
+    // Items: ClearItemDefs().
+    // Particles: ReleaseParticles() (nothing to do).
+    EngineReady = 0;
+    LogPrint("Return EngineRelease()\n");
+}
+
+void StartClockTimer() {
+    CoarseClock = 0;
+    clockTimerRunning = true;
+    clockTimerLastMs = platform::TimeMs();
+}
+
+void StopClockTimer() {
+    clockTimerRunning = false;
+}
+
+void ClockTimerProc() {
+    if (!clockTimerRunning)
+        return;
+    const std::uint32_t now = platform::TimeMs();
+    if (now - clockTimerLastMs < kClockTimerPeriodMs)
+        return;
+    clockTimerLastMs = now;
+    CoarseClock = now;
+}
+
+void ResetStartupStateForTest() {
+    QuitRequested = 0;
+    AppActive = 0;
+    EngineReady = 0;
+    ForceLowDetail = 0;
+    DisplayWidth = 800;
+    DisplayHeight = 600;
+    LastFrameTime = 0;
+    CoarseClock = 0;
+    fpsFrameCount = 0;
+    fpsLastMs = 0;
+    fpsValue = 0.0f;
+    clockTimerRunning = false;
+    clockTimerLastMs = 0;
+}

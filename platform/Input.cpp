@@ -1,0 +1,285 @@
+#include "platform/Input.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr KeyMapping kKeyTable[] = {
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_W, 17},
+    {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20},
+    {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_LCTRL, 29},
+    {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_S, 31},
+    {SDL_SCANCODE_D, 32},
+    {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34},
+    {SDL_SCANCODE_H, 35},
+    {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},
+    {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},
+    {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_LSHIFT, 42},
+    {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},
+    {SDL_SCANCODE_V, 47},
+    {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},
+    {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_RSHIFT, 54},
+    {SDL_SCANCODE_KP_MULTIPLY, 55},
+    {SDL_SCANCODE_LALT, 56},
+    {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_CAPSLOCK, 58},
+    {SDL_SCANCODE_F1, 59},
+    {SDL_SCANCODE_F2, 60},
+    {SDL_SCANCODE_F3, 61},
+    {SDL_SCANCODE_F4, 62},
+    {SDL_SCANCODE_F5, 63},
+    {SDL_SCANCODE_F6, 64},
+    {SDL_SCANCODE_F7, 65},
+    {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67},
+    {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
+    {SDL_SCANCODE_SCROLLLOCK, 70},
+    {SDL_SCANCODE_KP_7, 71},
+    {SDL_SCANCODE_KP_8, 72},
+    {SDL_SCANCODE_KP_9, 73},
+    {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_KP_4, 75},
+    {SDL_SCANCODE_KP_5, 76},
+    {SDL_SCANCODE_KP_6, 77},
+    {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_KP_1, 79},
+    {SDL_SCANCODE_KP_2, 80},
+    {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_KP_0, 82},
+    {SDL_SCANCODE_KP_PERIOD, 83},
+    {SDL_SCANCODE_NONUSBACKSLASH, 84},  // the key the options screen names "OEM102"
+    {SDL_SCANCODE_F11, 87},
+    {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_KP_ENTER, 156},
+    {SDL_SCANCODE_RCTRL, 157},
+    {SDL_SCANCODE_KP_DIVIDE, 181},
+    {SDL_SCANCODE_PRINTSCREEN, 183},
+    {SDL_SCANCODE_RALT, 184},
+    {SDL_SCANCODE_PAUSE, 197},
+    {SDL_SCANCODE_HOME, 199},
+    {SDL_SCANCODE_UP, 200},
+    {SDL_SCANCODE_PAGEUP, 201},
+    {SDL_SCANCODE_LEFT, 203},
+    {SDL_SCANCODE_RIGHT, 205},
+    {SDL_SCANCODE_END, 207},
+    {SDL_SCANCODE_DOWN, 208},
+    {SDL_SCANCODE_PAGEDOWN, 209},
+    {SDL_SCANCODE_INSERT, 210},
+    {SDL_SCANCODE_DELETE, 211},
+    {SDL_SCANCODE_LGUI, 219},
+    {SDL_SCANCODE_RGUI, 220},
+    {SDL_SCANCODE_APPLICATION, 221},
+};
+
+std::array<bool, SDL_NUM_SCANCODES>& Injected() {
+    static std::array<bool, SDL_NUM_SCANCODES> keys{};
+    return keys;
+}
+
+class SdlInputBackend : public InputBackend {
+public:
+    ~SdlInputBackend() override {
+        for (SDL_Joystick* j : open_) {
+            if (j) {
+                SDL_JoystickClose(j);
+            }
+        }
+        if (joystickInit_) {
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        }
+    }
+
+    DxResult Create() override {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+            joystickInit_ = true;
+        }
+        return DD_OK;
+    }
+
+    DxResult ReadKeyboard(std::uint8_t state[256]) override {
+        std::memset(state, 0, 256);
+        int count = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&count);
+        const auto& injected = Injected();
+        for (const KeyMapping& m : kKeyTable) {
+            const bool down = (keys && m.scancode < count && keys[m.scancode]) ||
+                              injected[static_cast<std::size_t>(m.scancode)];
+            if (down) {
+                state[m.code] = 0x80;
+            }
+        }
+        return DD_OK;
+    }
+
+    std::vector<JoystickInfo> EnumerateJoysticks() override {
+        std::vector<JoystickInfo> list;
+        if (!joystickInit_) {
+            return list;
+        }
+        const int n = SDL_NumJoysticks();
+        for (int i = 0; i < n; ++i) {
+            JoystickInfo info;
+            const char* name = SDL_JoystickNameForIndex(i);
+            info.name = name ? name : "";
+            info.type = 0x00010214;  // HID joystick
+            list.push_back(info);
+        }
+        return list;
+    }
+
+    DxResult CreateJoystick(int device) override {
+        SDL_Joystick* j = SDL_JoystickOpen(device);
+        if (!j) {
+            return DIERR_NOTINITIALIZED;
+        }
+        if (static_cast<int>(open_.size()) <= device) {
+            open_.resize(static_cast<std::size_t>(device) + 1, nullptr);
+        }
+        open_[static_cast<std::size_t>(device)] = j;
+        return DD_OK;
+    }
+
+    DxResult PollJoystick(int device) override {
+        if (!Get(device)) {
+            return DIERR_NOTACQUIRED;
+        }
+        SDL_JoystickUpdate();
+        return SDL_JoystickGetAttached(Get(device)) ? DD_OK : DIERR_INPUTLOST;
+    }
+
+    DxResult ReadJoystick(int device, JoystickReading& out) override {
+        SDL_Joystick* j = Get(device);
+        if (!j || !SDL_JoystickGetAttached(j)) {
+            return DIERR_INPUTLOST;
+        }
+        out = JoystickReading{};
+        out.x = ScaleJoystickAxis(SDL_JoystickGetAxis(j, 0));
+        out.y = ScaleJoystickAxis(SDL_JoystickGetAxis(j, 1));
+        const int buttons = SDL_JoystickNumButtons(j);
+        for (int b = 0; b < 32 && b < buttons; ++b) {
+            out.buttons[b] = SDL_JoystickGetButton(j, b) ? 0x80 : 0;
+        }
+        return DD_OK;
+    }
+
+private:
+    SDL_Joystick* Get(int device) const {
+        return (device >= 0 && device < static_cast<int>(open_.size()))
+                   ? open_[static_cast<std::size_t>(device)]
+                   : nullptr;
+    }
+
+    bool joystickInit_ = false;
+    std::vector<SDL_Joystick*> open_;
+};
+
+}  // namespace
+
+std::span<const KeyMapping> KeyMappingTable() {
+    return kKeyTable;
+}
+
+int KeyCodeForScancode(int scancode) {
+    for (const KeyMapping& m : kKeyTable) {
+        if (m.scancode == scancode) {
+            return m.code;
+        }
+    }
+    return 0;
+}
+
+int ScancodeForKeyCode(int code) {
+    for (const KeyMapping& m : kKeyTable) {
+        if (m.code == code) {
+            return m.scancode;
+        }
+    }
+    return 0;
+}
+
+int ScaleJoystickAxis(int raw) {
+    constexpr int kDeadZone = 3277;  // 10 % of the half travel
+    constexpr int kFull = 32767;
+    const int magnitude = std::abs(raw);
+    if (magnitude <= kDeadZone) {
+        return 0;
+    }
+    int scaled = (magnitude - kDeadZone) * 10 / (kFull - kDeadZone);
+    if (scaled > 10) {
+        scaled = 10;
+    }
+    return raw < 0 ? -scaled : scaled;
+}
+
+DxResult InputBackend::ReadKeyboard(std::uint8_t state[256]) {
+    std::memset(state, 0, 256);
+    return DD_OK;
+}
+
+DxResult InputBackend::ReadJoystick(int, JoystickReading& out) {
+    out = JoystickReading{};
+    return DD_OK;
+}
+
+std::unique_ptr<InputBackend> CreateSdlInputBackend() {
+    return std::make_unique<SdlInputBackend>();
+}
+
+void InjectKey(int scancode, bool down) {
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
+        Injected()[static_cast<std::size_t>(scancode)] = down;
+    }
+}
+
+void ClearInjectedKeys() {
+    Injected().fill(false);
+}
+
+}  // namespace platform

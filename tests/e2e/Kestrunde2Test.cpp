@@ -1,0 +1,217 @@
+// End-to-end runs of the real Kestrunde2 program, headless, on a copy of the demo data.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FileIO.h"
+#include "platform/Png.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// One run of the program in its own folder, with its own runtime folder for the lock.
+class Kestrunde2Run : public ::testing::Test {
+protected:
+    testsupport::TempDir root;
+    std::string runDir = root / "run";
+    std::string runtimeDir = root / "runtime";
+    std::map<std::string, std::string> env;
+
+    void SetUp() override {
+        const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / "kestrunde2";
+        if (fs::exists(demo / "KR2.dat")) {
+            fs::copy(demo, runDir, fs::copy_options::recursive);
+        } else {
+            fs::create_directories(runDir);  // the archive mount falls back to a plain folder
+        }
+        fs::create_directories(runtimeDir);
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            const auto eq = kv.find('=');
+            if (eq != std::string::npos)
+                env[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        env.erase("KR_SCRIPT");
+        env["SDL_VIDEODRIVER"] = "offscreen";
+        env["SDL_AUDIODRIVER"] = "dummy";
+        env["XDG_RUNTIME_DIR"] = runtimeDir;
+    }
+
+    void UseScript(const std::string& text) {
+        WriteFile(root / "script.txt", text);
+        env["KR_SCRIPT"] = root / "script.txt";
+    }
+
+    // Starts the program in runDir; its output goes to a file beside the run folder.
+    pid_t Start(const std::vector<std::string>& args, const std::string& outName = "output.txt") {
+        std::vector<std::string> argStore = {KR_KESTRUNDE2};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<std::string> envStore;
+        for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+        std::vector<char*> argv, envp;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out = root / outName;
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            if (chdir(runDir.c_str()) != 0)
+                _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // The exit status, or nothing when the program was killed, crashed or ran too long.
+    static std::optional<int> Wait(pid_t pid, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (true) {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid)
+                break;
+            if (r < 0)
+                return std::nullopt;
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!WIFEXITED(status))
+            return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+    std::optional<int> Run(const std::vector<std::string>& args = {}) {
+        return Wait(Start(args), 120s);
+    }
+
+    std::string Output(const std::string& name = "output.txt") { return ReadFile(root / name); }
+    std::string Log() { return ReadFile(runDir + "/Log.txt"); }
+    std::string Ini() { return ReadFile(runDir + "/Kestrunde2.ini"); }
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Equal, where '#' in the pattern stands for any digit.
+bool Matches(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                              : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+TEST_F(Kestrunde2Run, ScriptedRunEndsCleanlyOnClose) {
+    UseScript(
+        "# 120 frames, then the close button\n"
+        "120 capture last.png\n"
+        "120 close\n");
+    WriteFile(runDir + "/data.tmp", "left over");
+    ASSERT_EQ(Run(), 0) << Output();
+
+    const std::string log = Log();
+    EXPECT_TRUE(Matches(log.substr(0, 49), "Log start: ##/##/#### ##:## \nGame version: 1.22\n\n"))
+        << log;
+    EXPECT_TRUE(Contains(log, "Config saved\nCall EngineRelease()\nReturn EngineRelease()\n"))
+        << log;
+
+    const std::string ini = Ini();
+    EXPECT_EQ(ini.rfind("[Settings]\nDetail level = 1\nSound enable = 1\n", 0), 0u) << ini;
+    EXPECT_TRUE(Contains(ini, "\n[Keys]\ngamepad = 0\nleft = 203\nright= 205\nup   = 200\n"))
+        << ini;
+    EXPECT_TRUE(Contains(ini, "map  = 15\n\n[Progress]\n")) << ini;
+    EXPECT_EQ(ini.substr(ini.size() - 15), "Episode 16 = 0\n") << ini;
+
+    EXPECT_FALSE(testsupport::FileExists(runDir + "/data.tmp"));
+    auto png = platform::ReadWholeFile(runDir + "/last.png");
+    ASSERT_TRUE(png);
+    auto image = platform::DecodePng(*png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 800);
+    EXPECT_EQ(image->height, 600);
+}
+
+TEST_F(Kestrunde2Run, LowDetailSwitchIsWrittenBack) {
+    WriteFile(runDir + "/Kestrunde2.ini",
+              "[Settings]\r\nDetail level = 2\r\nMusic volume = 20\r\n");
+    UseScript("3 quit\n");
+    ASSERT_EQ(Run({"-x", "forcedetaillevellow"}), 0) << Output();
+    const std::string ini = Ini();
+    EXPECT_TRUE(Contains(ini, "Detail level = 0\n")) << ini;
+    EXPECT_TRUE(Contains(ini, "Music volume = 20\n")) << ini;
+}
+
+TEST_F(Kestrunde2Run, SecondCopyEndsAtOnceAndLeavesTheFirstRunning) {
+    // The first copy runs in real time until it is sent SIGTERM.
+    const pid_t first = Start({}, "first.txt");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!Contains(Log(), "Game version: 1.22") && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(waitpid(first, nullptr, WNOHANG), 0)
+            << "first copy ended early: " << Output("first.txt");
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(Contains(Log(), "Game version: 1.22")) << Output("first.txt");
+    const std::string logBefore = Log();
+
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Wait(Start({}, "second.txt"), 30s), 0) << Output("second.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    // The second copy neither restarted nor wrote the log (the first may have added lines).
+    const std::string logAfter = Log();
+    EXPECT_EQ(logAfter.rfind(logBefore, 0), 0u) << logAfter;
+    EXPECT_EQ(logAfter.find("Log start:", 1), std::string::npos) << logAfter;
+    EXPECT_FALSE(testsupport::FileExists(runDir + "/Kestrunde2.ini"));
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first copy did not survive";
+
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(Wait(first, 60s), 0) << Output("first.txt");
+    EXPECT_TRUE(Contains(Log(), "Config saved\n"));
+    EXPECT_TRUE(testsupport::FileExists(runDir + "/Kestrunde2.ini"));
+}
+
+TEST_F(Kestrunde2Run, FailedStartsReportFailure) {
+    UseScript("1 dance\n");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(Contains(Output(), "line 1")) << Output();
+
+    UseScript("10 close\n");
+    env["SDL_VIDEODRIVER"] = "no-such-driver";
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(Contains(Log(), "Can't create the main window")) << Log();
+    EXPECT_FALSE(testsupport::FileExists(runDir + "/Kestrunde2.ini"));
+}
+
+}  // namespace
