@@ -1,8 +1,11 @@
 // The media of the built demo archive load through the engine's own readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "Engine/AnimationSet.h"
 #include "Engine/DataFile.h"
@@ -84,4 +87,37 @@ TEST_F(MediaDemoData, SoundsAndMusicPlay) {
     EXPECT_NE(folder.log().find("Sound has been loaded 'Shop.Wave'"), std::string::npos);
     FXShutdown();
     platform::Mixer().Reset();
+}
+
+TEST_F(MediaDemoData, DiskDriverRecordsTheGamesSoundAndMusic) {
+    const std::string raw = folder.dir() / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    platform::AudioClose();
+    FXResetMusic();
+    ASSERT_EQ(FXInit(nullptr), 0);
+    ASSERT_EQ(platform::AudioCurrentOutput(), platform::AudioOutput::Device);
+    const auto start = std::chrono::steady_clock::now();
+    FXPlaySound("Shop.Cash", 100, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(FXPlayMusic("Title", 0, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    FXShutdown();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    platform::Mixer().Reset();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    const std::string bytes = testsupport::ReadFile(raw);
+    const std::size_t frames = bytes.size() / 4;
+    EXPECT_GT(static_cast<double>(frames), 0.6 * seconds * platform::kMixRate);
+    EXPECT_LT(static_cast<double>(frames), 1.5 * seconds * platform::kMixRate + 8192);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto s = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        loud += std::abs(s) > 300;
+    }
+    EXPECT_GT(loud, 20000u);
 }

@@ -169,21 +169,31 @@ TEST_F(MixerTest, ModuleRendersIntoTheMixWithAmplifyAsGain) {
     EXPECT_EQ(platform::ModMusicErrorCode(), platform::kModErrorInit);
 }
 
-TEST(AudioOutputTest, NullOutputRunsTheMixerInRealTime) {
-    // A driver name that does not exist: no device opens, the null output takes over.
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ASSERT_EQ(platform::AudioOpen(), 0);
-    EXPECT_EQ(platform::AudioCurrentOutput(), platform::AudioOutput::Null);
-    const auto pcm = Constant(4410, 2, 1000);  // 100 ms
-    const auto buffer = Mixer().CreateBuffer(pcm, 2, platform::kMixRate);
-    const auto voice = Mixer().DuplicateBuffer(buffer);
-    Mixer().Play(voice, false);
-    EXPECT_TRUE(Mixer().IsPlaying(voice));
-    for (int i = 0; i < 100 && Mixer().IsPlaying(voice); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(Mixer().IsPlaying(voice));
-    platform::AudioClose();
-    Mixer().Reset();
+TEST(AudioOutputTest, NullOutputAndDummyDriverRunTheMixerInRealTime) {
+    // A driver name that does not exist: no device opens, the null output takes over. SDL's
+    // dummy driver opens a device that plays into nothing.
+    struct Row {
+        const char* driver;
+        platform::AudioOutput output;
+    } rows[] = {{"no-such-driver", platform::AudioOutput::Null},
+                {"dummy", platform::AudioOutput::Device}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.driver);
+        setenv("SDL_AUDIODRIVER", row.driver, 1);
+        ASSERT_EQ(platform::AudioOpen(), 0);
+        EXPECT_EQ(platform::AudioCurrentOutput(), row.output);
+        const auto pcm = Constant(4410, 2, 1000);  // 100 ms
+        const auto buffer = Mixer().CreateBuffer(pcm, 2, platform::kMixRate);
+        const auto voice = Mixer().DuplicateBuffer(buffer);
+        Mixer().Play(voice, false);
+        EXPECT_TRUE(Mixer().IsPlaying(voice));
+        for (int i = 0; i < 100 && Mixer().IsPlaying(voice); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(Mixer().IsPlaying(voice));
+        platform::AudioClose();
+        EXPECT_EQ(platform::AudioCurrentOutput(), platform::AudioOutput::Closed);
+        Mixer().Reset();
+    }
     unsetenv("SDL_AUDIODRIVER");
 }
 
