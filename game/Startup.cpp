@@ -9,6 +9,7 @@
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/screens/ScreenManager.h"
+#include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/InstanceLock.h"
@@ -118,7 +119,8 @@ int WinMain(std::string_view commandLine) {
     // 10.
     if (EngineInit(Settings.Fullscreen) != 1)
         return -1;
-    // 11. Title screen: SwitchToScreen(&TitleScreen, 0).
+    // 11.
+    SwitchToScreen(&TheTitleScreen, 0);
     // 12.
     const int result = RunMainLoop();
 

@@ -216,9 +216,10 @@ TEST_F(Kestrunde2Run, FailedStartsReportFailure) {
 }
 
 TEST_F(Kestrunde2Run, PrintScreenWritesTheFrameThatIsPresented) {
+    // The press also leaves the title screen, so the capture is of the same frame.
     UseScript(
         "10 press PrintScreen\n"
-        "12 capture frame.png\n"
+        "11 capture frame.png\n"
         "20 close\n");
     ASSERT_EQ(Run(), 0) << Output();
     const auto pcx = platform::ReadWholeFile(runDir + "/screen00.pcx");
