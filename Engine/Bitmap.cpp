@@ -513,15 +513,15 @@ bool JpegDecode(const std::uint8_t* data, std::size_t size, Bitmap& out) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+    if (!SideOk(cinfo.image_width) || !SideOk(cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     const bool grey = cinfo.num_components == 1;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const int w = static_cast<int>(cinfo.output_width);
     const int h = static_cast<int>(cinfo.output_height);
-    if (!SideOk(w) || !SideOk(h)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
     out.Allocate(w, h, 32);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);

@@ -64,7 +64,9 @@ int InitInput(int exclusive) {
         JoystickRecord& rec = Joysticks[JoystickCount];
         rec.device = i;
         rec.guid[0] = static_cast<std::uint8_t>(i);
-        rec.buttonCount = attached[i].buttons;
+        int buttons = 0;
+        rec.buttonCount =
+            in.GetJoystickButtonCount(i, &buttons) == DD_OK ? buttons : attached[i].buttons;
         LogPrint("    %d buttons available\n", rec.buttonCount);
         LogPrint("\n");
         ++JoystickCount;

@@ -1,6 +1,9 @@
 #include "game/Startup.h"
 
 #include "Engine/DataFile.h"
+#include "Engine/Graphics/Graphics.h"
+#include "Engine/Graphics/Screenshot.h"
+#include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "game/Config.h"
 #include "game/screens/ScreenManager.h"
@@ -24,6 +27,7 @@ constexpr const char* kInstanceMutexName = "KR2.exe running";
 constexpr const char* kWindowTitle = "Kestrunde II";
 constexpr std::uint32_t kClockTimerPeriodMs = 10;
 constexpr std::uint32_t kFpsIntervalMs = 1000;
+constexpr int kPrintScreenKey = 0xB7;  // DirectInput code of Print Screen
 
 // FPS meter.
 int fpsFrameCount = 0;
@@ -121,7 +125,7 @@ int WinMain(std::string_view commandLine) {
     EngineRelease();
     // Sound: FXShutdown().
     CloseScreens();
-    // Graphics: Graphics::Release().
+    Graphics::Release();
     platform::RemoveFile("data.tmp");
     return result;
 }
@@ -134,9 +138,11 @@ void WindowProc(const platform::Event& event) {
             break;
         case platform::EventType::Activate:
             AppActive = event.active;
+            // Surfaces other than system-memory ones are lost while inactive.
+            SetGraphicsActive(event.active);
             EngineActivate(event.active);
             SetScreenActive(event.active);
-            // Input: AcquireInput(active).
+            AcquireInput(event.active);
             // Music: FXPauseMusic(active).
             // Panel: while its surfaces exist, LoadHudSurfaces when active, else
             // ReleaseHudSurfaces.
@@ -180,12 +186,12 @@ void FrameTick() {
     if (now - LastFrameTime < kMinFrameIntervalMs)
         return;
     LastFrameTime = now;
-    // Input: PollInput().
+    PollInput();
     TickScreen();
-    // Graphics: DXFlip with vertical synchronisation (waiting only on a 60 Hz display).
+    DXFlip(1);
     // Music: FXUpdateMusic().
-    // Screenshot: TakeScreenshot() when Print Screen (DirectInput code 0xB7) was pressed
-    // in this frame.
+    if (KeyPressed[kPrintScreenKey])
+        TakeScreenshot();
 }
 
 float GetFps() {
@@ -202,7 +208,6 @@ float GetFps() {
 }
 
 int EngineInit(int fullscreen) {
-    (void)fullscreen;  // for the graphics start-up
     EngineReady = 0;
     LogStart();
     LogPrint("Game version: %s.%s\n\n", "1", "22");
@@ -211,8 +216,12 @@ int EngineInit(int fullscreen) {
     // Random numbers: seed the game's generator with the calendar time in seconds (the one
     // seeding of the program).
     MountDataArchive("KR2.dat", "DATA\\", 3);
-    // Graphics: Graphics::Init(800, 600, fullscreen, 0); failure: return 0.
-    // Input: InitInput(1); failure: return -1.
+    // InitD3D reads the detail level and lowers it to 0 when Direct3D cannot start.
+    SetDetailLevelSource(&Settings.DetailLevel);
+    if (!Graphics::Init(800, 600, fullscreen, 0))
+        return 0;
+    if (!InitInput(1))
+        return -1;
     // Texts: TextTable::Load("Texts\\eng\\str_eng.txt"); failure: return -1.
     // Sound: when enabled, FXInit(); a non-zero result switches the sound setting off.
     // Episode data: read key "Last workspace" of section "Editor settings" from
@@ -228,10 +237,10 @@ int EngineInit(int fullscreen) {
 }
 
 void EngineActivate(int active) {
-    (void)active;  // for the activation steps below
     if (!EngineReady)
         return;
-    // Graphics: RestoreAllSurfaces().
+    RestoreAllSurfaces();
+    (void)active;  // for the activation steps below
     // Lighting: the light grid's activation step (active).
     // Flames: EnableFlames(active).
     // Items: the item definitions' activation step (active).

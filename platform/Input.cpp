@@ -2,9 +2,10 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -118,11 +119,6 @@ constexpr KeyMapping kKeyTable[] = {
     {SDL_SCANCODE_APPLICATION, 221},
 };
 
-std::array<bool, SDL_NUM_SCANCODES>& Injected() {
-    static std::array<bool, SDL_NUM_SCANCODES> keys{};
-    return keys;
-}
-
 class SdlInputBackend : public InputBackend {
 public:
     ~SdlInputBackend() override {
@@ -145,13 +141,10 @@ public:
 
     DxResult ReadKeyboard(std::uint8_t state[256]) override {
         std::memset(state, 0, 256);
-        int count = 0;
-        const Uint8* keys = SDL_GetKeyboardState(&count);
-        const auto& injected = Injected();
+        // The window's pump keeps this state from SDL's key events (and a script's).
+        const auto keys = KeyboardState();
         for (const KeyMapping& m : kKeyTable) {
-            const bool down = (keys && m.scancode < count && keys[m.scancode]) ||
-                              injected[static_cast<std::size_t>(m.scancode)];
-            if (down) {
+            if (keys[static_cast<std::size_t>(m.scancode)]) {
                 state[m.code] = 0x80;
             }
         }
@@ -183,6 +176,15 @@ public:
             open_.resize(static_cast<std::size_t>(device) + 1, nullptr);
         }
         open_[static_cast<std::size_t>(device)] = j;
+        return DD_OK;
+    }
+
+    DxResult GetJoystickButtonCount(int device, int* buttons) override {
+        SDL_Joystick* j = Get(device);
+        if (!j || !buttons) {
+            return DIERR_NOTINITIALIZED;
+        }
+        *buttons = SDL_JoystickNumButtons(j);
         return DD_OK;
     }
 
@@ -270,16 +272,6 @@ DxResult InputBackend::ReadJoystick(int, JoystickReading& out) {
 
 std::unique_ptr<InputBackend> CreateSdlInputBackend() {
     return std::make_unique<SdlInputBackend>();
-}
-
-void InjectKey(int scancode, bool down) {
-    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
-        Injected()[static_cast<std::size_t>(scancode)] = down;
-    }
-}
-
-void ClearInjectedKeys() {
-    Injected().fill(false);
 }
 
 }  // namespace platform

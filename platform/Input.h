@@ -3,8 +3,9 @@
 // DirectInput key code (0x80 = down), a mouse, and joysticks read as DirectInput reports
 // them after the game's range and dead-zone settings.
 //
-// The keyboard comes from SDL_GetKeyboardState mapped through one SDL-scancode table; it is
-// current only after the frame's event pump. Scripted sessions press keys with InjectKey.
+// The keyboard is the SDL key state that the window's event pump keeps (Window.h), mapped
+// through one SDL-scancode table; it is current only after the frame's event pump, and a
+// scripted session's keys reach it the same way.
 // Joysticks are SDL_Joystick devices (raw button numbers, axes 0 and 1), enumerated when
 // asked. Result codes are DirectInput's numbers (0 success).
 #include <cstdint>
@@ -41,7 +42,7 @@ int ScaleJoystickAxis(int raw);
 struct JoystickInfo {
     std::string name;
     std::uint32_t type = 0;
-    int buttons = 0;
+    int buttons = 0;  // when the device cannot report its capabilities once opened
 };
 
 // One joystick reading as DIJOYSTATE: axes already in -10..10, button bytes 0x80 = down.
@@ -74,6 +75,10 @@ public:
     virtual std::vector<JoystickInfo> EnumerateJoysticks() { return {}; }
     // Opens joystick `device` (an index into the enumeration).
     virtual DxResult CreateJoystick(int /*device*/) { return DIERR_NOTINITIALIZED; }
+    // The capabilities of an opened joystick: its button count.
+    virtual DxResult GetJoystickButtonCount(int /*device*/, int* /*buttons*/) {
+        return DIERR_NOTINITIALIZED;
+    }
     // Data format, cooperative level (exclusive or not: no meaning here), acquire, range
     // and dead zone.
     virtual DxResult SetupJoystick(int /*device*/, bool /*exclusive*/) { return DD_OK; }
@@ -84,10 +89,5 @@ public:
 };
 
 std::unique_ptr<InputBackend> CreateSdlInputBackend();
-
-// Scripted sessions: holds an SDL scancode down (or lets it go) on top of the real
-// keyboard state.
-void InjectKey(int scancode, bool down);
-void ClearInjectedKeys();
 
 }  // namespace platform

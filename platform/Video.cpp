@@ -1,12 +1,12 @@
 #include "platform/Video.h"
 
 #include <SDL.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/FileIO.h"
+#include "platform/Script.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -17,22 +17,11 @@ RasterDeviceFactory& Factory() {
     return factory;
 }
 
-FrameCaptureHook& CaptureHook() {
-    static FrameCaptureHook hook;
-    return hook;
-}
-
-SDL_Window* g_window = nullptr;
+// The device whose last presented frame a capture saves.
+VideoDevice* g_presenting = nullptr;
 
 // Reported as total video memory; "Used" is what the surfaces hold.
 constexpr std::uint32_t kVideoMemoryTotal = 64u * 1024 * 1024;
-
-void RunCaptureHook(const Surface* back) {
-    if (back && CaptureHook()) {
-        auto px = back->Pixels();
-        CaptureHook()(px.data(), back->Width(), back->Height(), back->Pitch());
-    }
-}
 
 class MemoryVideoDevice : public VideoDevice {
 public:
@@ -43,7 +32,7 @@ public:
         if (back_->IsLost()) {
             return DDERR_SURFACELOST;
         }
-        RunCaptureHook(back_);
+        RecordPresentedFrame();
         return DD_OK;
     }
 };
@@ -59,10 +48,11 @@ public:
         if (back_->IsLost()) {
             return DDERR_SURFACELOST;
         }
-        RunCaptureHook(back_);
-        if (g_window != window_) {
+        RecordPresentedFrame();
+        SDL_Window* window = NativeWindow();
+        if (window != window_) {
             Detach();
-            if (g_window && !Attach(g_window)) {
+            if (window && !Attach(window)) {
                 return DDERR_GENERIC;
             }
         }
@@ -86,10 +76,16 @@ public:
 
 private:
     bool Attach(SDL_Window* window) {
-        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // Headless drivers show nothing: the software renderer spares loading a GL driver.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool headless =
+            driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+        if (headless) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        } else {
+            renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         }
-        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) {
             renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
@@ -98,8 +94,7 @@ private:
             return false;
         }
         vsync_ = true;
-        // Scaled to the window with the picture's aspect kept.
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // Scaled to the window with the picture's aspect kept (black bars).
         SDL_RenderSetLogicalSize(renderer_, back_->Width(), back_->Height());
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                      back_->Width(), back_->Height());
@@ -170,11 +165,35 @@ void SetRasterDeviceFactory(RasterDeviceFactory factory) {
     Factory() = std::move(factory);
 }
 
-void SetFrameCaptureHook(FrameCaptureHook hook) {
-    CaptureHook() = std::move(hook);
+VideoDevice::VideoDevice() {
+    g_presenting = this;
+    SetFrameCaptureHook([](RgbaImage& out) {
+        const VideoDevice* d = g_presenting;
+        if (!d || !d->back_ || d->presented_.empty()) {
+            return false;
+        }
+        out = Expand16ToRgba(d->presented_.data(), d->back_->Width(), d->back_->Height(),
+                             d->presentedPitch_, d->GreenMask() != 0x07E0);
+        return true;
+    });
 }
 
-VideoDevice::~VideoDevice() = default;
+VideoDevice::~VideoDevice() {
+    if (g_presenting == this) {
+        g_presenting = nullptr;
+        SetFrameCaptureHook({});
+    }
+}
+
+void VideoDevice::RecordPresentedFrame() {
+    if (!back_) {
+        return;
+    }
+    auto px = back_->Pixels();
+    presented_.assign(px.begin(), px.end());
+    presentedPitch_ = back_->Pitch();
+    g_presenting = this;
+}
 
 DxResult VideoDevice::SetCooperativeLevel(bool) {
     return DD_OK;
@@ -201,7 +220,11 @@ DxResult VideoDevice::Flip(bool) {
     if (!back_) {
         return DDERR_INVALIDOBJECT;
     }
-    return back_->IsLost() ? DDERR_SURFACELOST : DD_OK;
+    if (back_->IsLost()) {
+        return DDERR_SURFACELOST;
+    }
+    RecordPresentedFrame();
+    return DD_OK;
 }
 
 DxResult VideoDevice::GetAvailableVidMem(std::uint32_t* total, std::uint32_t* free) {
@@ -237,22 +260,21 @@ std::unique_ptr<VideoDevice> CreateSdlVideoDevice() {
     return std::make_unique<SdlVideoDevice>();
 }
 
-void SetPresentationWindow(void* sdlWindow) {
-    g_window = static_cast<SDL_Window*>(sdlWindow);
-}
-
-bool WritePng16(const std::string& path, const std::uint16_t* pixels, int width, int height,
-                int pitch, bool is555) {
+RgbaImage Expand16ToRgba(const std::uint16_t* pixels, int width, int height, int pitch,
+                         bool is555) {
+    RgbaImage image;
     if (!pixels || width <= 0 || height <= 0 || pitch < width) {
-        return false;
+        return image;
     }
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     auto widen5 = [](unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
     auto widen6 = [](unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); };
+    std::uint8_t* out = image.pixels.data();
     for (int y = 0; y < height; ++y) {
         const std::uint16_t* row = pixels + static_cast<std::size_t>(y) * pitch;
-        std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, out += 4) {
             const unsigned p = row[x];
             if (is555) {
                 out[0] = widen5((p >> 10) & 31);
@@ -262,49 +284,16 @@ bool WritePng16(const std::string& path, const std::uint16_t* pixels, int width,
                 out[1] = widen6((p >> 5) & 63);
             }
             out[2] = widen5(p & 31);
-            out += 3;
+            out[3] = 255;
         }
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-        return false;
-    }
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
-        return false;
-    }
-    bytes.resize(size);
-    return WriteFileAtomic(path, bytes);
+    return image;
 }
 
-bool ReadPngRgb(const std::string& path, int* width, int* height,
-                std::vector<std::uint32_t>* pixels) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint8_t> buffer(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    pixels->resize(static_cast<std::size_t>(*width) * *height);
-    for (std::size_t i = 0; i < pixels->size(); ++i) {
-        const std::uint8_t* p = buffer.data() + i * 4;
-        (*pixels)[i] = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-    }
-    return true;
+bool WritePng16(const std::string& path, const std::uint16_t* pixels, int width, int height,
+                int pitch, bool is555) {
+    const RgbaImage image = Expand16ToRgba(pixels, width, height, pitch, is555);
+    return image.width > 0 && WritePng(path, image);
 }
 
 }  // namespace platform

@@ -5,8 +5,11 @@
 // that the game draws into, and presents that back buffer. The SDL device uploads it to an
 // SDL_PIXELFORMAT_RGB565 streaming texture of the game window, scaled to the window with
 // 4:3 kept (black bars), with vertical sync when asked; without a window (unit tests, or
-// before the window exists) presenting only feeds the frame-capture hook. The display is
+// before the window exists) presenting only records the frame. The display is
 // always 5-6-5; test devices may report a 5-5-5 green mask.
+//
+// Every presented frame is kept so that a scripted session's capture (Script.h) saves the
+// picture the player saw; the device installs that capture hook while it exists.
 //
 // The Direct3D device is a RasterDevice drawing into the back buffer. The software
 // rasteriser registers its factory with SetRasterDeviceFactory; until then a device that
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Png.h"
 #include "platform/Surface.h"
 
 namespace platform {
@@ -60,11 +64,6 @@ using RasterDeviceFactory =
 // Installs the rasteriser's factory (none restores the recording stand-in).
 void SetRasterDeviceFactory(RasterDeviceFactory factory);
 
-// Called with every presented frame (scripted sessions save it as PNG).
-using FrameCaptureHook =
-    std::function<void(const std::uint16_t* pixels, int width, int height, int pitch)>;
-void SetFrameCaptureHook(FrameCaptureHook hook);
-
 class VideoDevice : public SurfaceHost {
 public:
     ~VideoDevice() override;
@@ -89,24 +88,25 @@ public:
     Surface* BackBuffer() const { return back_; }
 
 protected:
+    VideoDevice();
+    // Keeps a copy of the back buffer as the last presented frame.
+    void RecordPresentedFrame();
+
     Surface* back_ = nullptr;
+    std::vector<std::uint16_t> presented_;
+    int presentedPitch_ = 0;
 };
 
-// Memory-only device: presents into the capture hook only.
+// Memory-only device: presenting only records the frame for captures.
 std::unique_ptr<VideoDevice> CreateMemoryVideoDevice();
-// The SDL device: presents into the window set with SetPresentationWindow.
+// The SDL device: presents into the program's window (Window.h) once there is one.
 std::unique_ptr<VideoDevice> CreateSdlVideoDevice();
 
-// The SDL_Window (passed opaquely) that the SDL device presents into; it is switched to
-// full-screen desktop mode. None detaches.
-void SetPresentationWindow(void* sdlWindow);
-
-// Writes 16-bit pixels as an 8-bit RGB PNG, each field widened by bit replication
-// (5-6-5, or 5-5-5 when is555). Written atomically; false on any failure.
+// 16-bit pixels as an opaque RGBA image, each field widened to 8 bits by bit replication
+// (5-6-5, or 5-5-5 when is555; bit 15 of a 5-5-5 pixel is ignored).
+RgbaImage Expand16ToRgba(const std::uint16_t* pixels, int width, int height, int pitch, bool is555);
+// The same written as a PNG file (atomically); false on any failure.
 bool WritePng16(const std::string& path, const std::uint16_t* pixels, int width, int height,
                 int pitch, bool is555);
-// Reads an 8-bit RGB or RGBA PNG into 0x00RRGGBB words, rows top to bottom (tests, tools).
-bool ReadPngRgb(const std::string& path, int* width, int* height,
-                std::vector<std::uint32_t>* pixels);
 
 }  // namespace platform

@@ -13,9 +13,9 @@ using platform::DxResult;
 Surface* BackBuffer = nullptr;
 std::uint16_t* DrawPixels = nullptr;
 int DrawPitch = 0;
-int DisplayWidth = 800;
-int DisplayHeight = 600;
-int DisplayDepth = 16;
+int ScreenWidth = 800;
+int ScreenHeight = 600;
+int ScreenDepth = 16;
 int Direct3DReady = 0;
 platform::RasterDevice* D3DDevice = nullptr;
 
@@ -151,9 +151,9 @@ int Graphics::Init(int width, int height, int fullscreen, int /*extra*/) {
         Graphics::Release();
     }
     g_fullscreen = fullscreen;
-    DisplayWidth = width;
-    DisplayHeight = height;
-    DisplayDepth = 16;
+    ScreenWidth = width;
+    ScreenHeight = height;
+    ScreenDepth = 16;
     LogPrint("Graphics::Init( %d,%d,%d )\n", width, height, 16);
     LogPrint("Fullscreen = %d\n", fullscreen);
 
@@ -293,7 +293,7 @@ int DXCreateSurface(int width, int height, Surface** out, int caps) {
         LogPrint("Error: DXCreateSurface-> %s\n", DxErrorName(platform::DDERR_INVALIDOBJECT));
         return 0;
     }
-    if (!g_device->WideSurfaces() && width > DisplayWidth) {
+    if (!g_device->WideSurfaces() && width > ScreenWidth) {
         LogPrint("Warning! Trying to create surface wider than screen resolution(%d,%d)!\n", width,
                  height);
     }

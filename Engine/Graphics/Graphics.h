@@ -56,9 +56,9 @@ void SetGraphicsActive(int active);
 extern Surface* BackBuffer;
 extern std::uint16_t* DrawPixels;  // back buffer's pixels at its last lock
 extern int DrawPitch;              // in pixels
-extern int DisplayWidth;
-extern int DisplayHeight;
-extern int DisplayDepth;
+extern int ScreenWidth;
+extern int ScreenHeight;
+extern int ScreenDepth;
 extern int Direct3DReady;
 extern platform::RasterDevice* D3DDevice;  // none without Direct3D
 

@@ -124,7 +124,7 @@ void TakeScreenshot() {
         return;
     }
     Surface* copy = nullptr;
-    if (!DXCreateSurface(DisplayWidth, DisplayHeight, &copy, SurfaceSystemCaps)) {
+    if (!DXCreateSurface(ScreenWidth, ScreenHeight, &copy, SurfaceSystemCaps)) {
         return;
     }
     copy->BltFast(0, 0, *BackBuffer, nullptr, false);
@@ -132,8 +132,8 @@ void TakeScreenshot() {
     int pitch = 0;
     if (LockSurface(copy, &pixels, &pitch)) {
         ScreenshotImage image;
-        image.height = DisplayHeight;
-        image.width = DisplayWidth;
+        image.height = ScreenHeight;
+        image.width = ScreenWidth;
         image.pixels = pixels;
         image.pitch = pitch;
         WriteScreenshotPcx(image, name);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Bitmap.h"
 #include "platform/FileIO.h"
 #include "platform/Png.h"
 #include "support/TestSupport.h"
@@ -212,6 +213,43 @@ TEST_F(Kestrunde2Run, FailedStartsReportFailure) {
     EXPECT_EQ(Run(), 1);
     EXPECT_TRUE(Contains(Log(), "Can't create the main window")) << Log();
     EXPECT_FALSE(testsupport::FileExists(runDir + "/Kestrunde2.ini"));
+}
+
+TEST_F(Kestrunde2Run, PrintScreenWritesTheFrameThatIsPresented) {
+    UseScript(
+        "10 press PrintScreen\n"
+        "12 capture frame.png\n"
+        "20 close\n");
+    ASSERT_EQ(Run(), 0) << Output();
+    const auto pcx = platform::ReadWholeFile(runDir + "/screen00.pcx");
+    ASSERT_TRUE(pcx) << Log();
+    EXPECT_FALSE(testsupport::FileExists(runDir + "/screen01.pcx"));  // one file per press
+    Bitmap shot;
+    ASSERT_EQ(DecodeImage(pcx->data(), pcx->size(), shot), 1);
+    const auto png = platform::ReadWholeFile(runDir + "/frame.png");
+    ASSERT_TRUE(png);
+    const auto frame = platform::DecodePng(*png);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(shot.width, frame->width);
+    ASSERT_EQ(shot.height, frame->height);
+    ASSERT_EQ(shot.width, 800);
+    // The file holds each 5-bit field as field x 8 + 7; the capture widens it by bit
+    // replication. Both name the same 5-bit fields (green: its top 5 bits).
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t p = shot.Pixel32(x, y);
+            const std::uint8_t* q =
+                frame->pixels.data() + (static_cast<std::size_t>(y) * 800 + x) * 4;
+            ASSERT_EQ(((p >> 16) & 0xFF) >> 3, q[0] >> 3u) << x << "," << y;
+            ASSERT_EQ(((p >> 8) & 0xFF) >> 3, q[1] >> 3u) << x << "," << y;
+            ASSERT_EQ((p & 0xFF) >> 3, q[2] >> 3u) << x << "," << y;
+        }
+    }
+    const std::string log = Log();
+    EXPECT_TRUE(Contains(log, "Graphics::Init( 800,600,16 )\n")) << log;
+    EXPECT_TRUE(
+        Contains(log, "Surface has been created (800x600x16bit) == 960000 bytes [system]\n"))
+        << log;
 }
 
 }  // namespace

@@ -84,6 +84,18 @@ TEST(DecodeBmp, TwentyFourBitWidthThreeRowsPaddedBottomUp) {
     }
 }
 
+TEST(DecodeBmp, ThirtyTwoBitDropsTheTopByte) {
+    Bytes f = picture::WriteBmp24(picture::MakeRgb(2, 1));
+    f.resize(54);
+    f[28] = 32;
+    const std::uint8_t px[8] = {0x01, 0x02, 0x03, 0xAA, 0x04, 0x05, 0x06, 0xBB};
+    f.insert(f.end(), std::begin(px), std::end(px));
+    Bitmap b;
+    ASSERT_EQ(DecodeExact(f, b), 1);
+    EXPECT_EQ(b.Pixel32(0, 0), 0x030201u);
+    EXPECT_EQ(b.Pixel32(1, 0), 0x060504u);
+}
+
 TEST(DecodeBmp, EightBitWithFourColoursUsed) {
     picture::IndexedPicture p = picture::MakeIndexed(5, 3);
     p.palette[0] = 0x102030;
@@ -424,6 +436,13 @@ TEST(DecodeJpeg, TruncatedFileFailsCleanly) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(DecodeExact(Bytes(jpeg.begin(), jpeg.begin() + 12), b), 0);
     testing::internal::GetCapturedStderr();
+}
+
+TEST(DecodeJpeg, SideOverTheLimitIsRefused) {
+    Bitmap b;
+    EXPECT_EQ(DecodeExact(picture::WriteJpeg(picture::MakeRgb(8193, 8), 50), b), 0);
+    EXPECT_EQ(b.pixels, nullptr);
+    EXPECT_EQ(DecodeExact(picture::WriteJpeg(picture::MakeRgb(8192, 8), 50), b), 1);
 }
 
 TEST(BitmapConvert, BoxFilterTo565And555) {

@@ -4,6 +4,8 @@
 
 #include "Engine/Input.h"
 #include "GraphicsTestSupport.h"
+#include "platform/Script.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -210,20 +212,41 @@ TEST_F(InputSession, StartFailures) {
               std::string::npos);
 }
 
+// One frame of the window's event pump, as the main loop runs it.
+void PumpFrame() {
+    platform::Event e;
+    while (platform::PollEvent(e)) {
+    }
+}
+
 TEST_F(InputSession, ScriptedKeyOnSdlReachesTablesAsDirectInputCode) {
+    platform::Script script;
+    std::string error;
+    ASSERT_TRUE(
+        platform::ParseScript("0 keydown PrintScreen\n2 keyup PrintScreen\n"
+                              "3 press Keypad Enter\n",
+                              script, error))
+        << error;
+    platform::BeginScriptedSession(script);
     SetInputBackendForNextInit(platform::CreateSdlInputBackend());
     ASSERT_EQ(InitInput(1), 1);
-    platform::InjectKey(platform::ScancodeForKeyCode(0xB7), true);
+    struct Frame {
+        int held;
+        int pressed;
+    };
+    const Frame printScreen[] = {{0x80, 1}, {0x80, 0}, {0, 0}, {0, 0}};
+    for (int frame = 0; frame < 4; ++frame) {
+        PumpFrame();
+        PollInput();
+        EXPECT_EQ(KeyState[0xB7], printScreen[frame].held) << frame;
+        EXPECT_EQ(KeyPressed[0xB7], printScreen[frame].pressed) << frame;
+    }
+    EXPECT_EQ(KeyPressed[156], 1);
+    EXPECT_EQ(KeyState[28], 0);  // the main Enter stays apart
+    PumpFrame();
     PollInput();
-    EXPECT_EQ(KeyState[0xB7], 0x80);
-    EXPECT_EQ(KeyPressed[0xB7], 1);
-    PollInput();
-    EXPECT_EQ(KeyState[0xB7], 0x80);
-    EXPECT_EQ(KeyPressed[0xB7], 0);
-    platform::InjectKey(platform::ScancodeForKeyCode(0xB7), false);
-    PollInput();
-    EXPECT_EQ(KeyState[0xB7], 0);
-    platform::ClearInjectedKeys();
+    EXPECT_EQ(KeyState[156], 0);
+    platform::EndScriptedSession();
 }
 
 }  // namespace

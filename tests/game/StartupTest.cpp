@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/Graphics.h"
 #include "game/Config.h"
 #include "game/Startup.h"
 #include "game/screens/ScreenManager.h"
@@ -133,8 +134,12 @@ TEST_F(StartupTest, EngineInitStartsTheLogAndIsReleasedAgain) {
     EXPECT_EQ(EngineReady, 1);
     const std::string log = testsupport::ReadFile(dir / "Log.txt");
     ASSERT_EQ(log.rfind("Log start: ", 0), 0u) << log;
-    EXPECT_EQ(log.substr(log.find('\n') + 1), "Game version: 1.22\n\n");
+    EXPECT_EQ(log.substr(log.find('\n') + 1, 20), "Game version: 1.22\n\n");
+    // Then the graphics and the input start-up.
+    EXPECT_NE(log.find("Graphics::Init( 800,600,16 )\n"), std::string::npos);
+    EXPECT_NE(log.find("\nInit input devices...\n"), std::string::npos);
     EngineRelease();
+    Graphics::Release();
     EXPECT_EQ(EngineReady, 0);
     EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
                   .find("Call EngineRelease()\nReturn EngineRelease()\n"),

@@ -3,8 +3,11 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 #include "platform/Input.h"
+#include "platform/Script.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -65,17 +68,24 @@ TEST(JoystickAxis, DeadZoneAndLinearScale) {
     }
 }
 
-TEST(SdlKeyboard, InjectedKeyReachesTheStateAsItsCode) {
+TEST(SdlKeyboard, PumpedKeyReachesTheStateAsItsCode) {
+    platform::Script script;
+    std::string error;
+    ASSERT_TRUE(platform::ParseScript("0 press Keypad Enter\n", script, error)) << error;
+    platform::BeginScriptedSession(script);
     auto backend = platform::CreateSdlInputBackend();
     std::uint8_t state[256];
-    platform::InjectKey(SDL_SCANCODE_KP_ENTER, true);
+    platform::Event e;
+    while (platform::PollEvent(e)) {
+    }
     ASSERT_EQ(backend->ReadKeyboard(state), platform::DD_OK);
     EXPECT_EQ(state[156], 0x80);
     EXPECT_EQ(state[28], 0);
-    platform::InjectKey(SDL_SCANCODE_KP_ENTER, false);
+    while (platform::PollEvent(e)) {
+    }
     backend->ReadKeyboard(state);
     EXPECT_EQ(state[156], 0);
-    platform::ClearInjectedKeys();
+    platform::EndScriptedSession();
 }
 
 }  // namespace

@@ -62,6 +62,32 @@ TEST(ScriptParse, CommandsAndSettings) {
     EXPECT_EQ(s.events[11].text, "out dir/f.png");
 }
 
+TEST(ScriptParse, KeyNamesOfTheFormatDescription) {
+    for (const char* name : {"Left",
+                             "Right",
+                             "Up",
+                             "Down",
+                             "Space",
+                             "Return",
+                             "Escape",
+                             "Backspace",
+                             "Tab",
+                             "Left Ctrl",
+                             "Left Shift",
+                             "A",
+                             "z",
+                             "0",
+                             "9",
+                             "F1",
+                             "F12",
+                             "PrintScreen",
+                             "Keypad Enter",
+                             "left ctrl"}) {
+        EXPECT_NE(platform::ScancodeFromName(name), 0) << name;
+    }
+    EXPECT_EQ(platform::ScancodeFromName("Print Screen"), 0);
+}
+
 TEST(ScriptParse, ErrorsNameTheLine) {
     struct Row {
         const char* text;

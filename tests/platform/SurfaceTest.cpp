@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Png.h"
 #include "platform/Surface.h"
 #include "platform/Video.h"
 #include "support/TestSupport.h"
@@ -142,13 +143,30 @@ TEST(SurfaceHostTest, LossRestoreAndRelease) {
     EXPECT_EQ(none, nullptr);
 }
 
+bool ReadPng(const std::string& path, int* w, int* h, std::vector<std::uint32_t>* rgb) {
+    const std::string bytes = testsupport::ReadFile(path);
+    auto image = platform::DecodePng(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!image) {
+        return false;
+    }
+    *w = image->width;
+    *h = image->height;
+    rgb->clear();
+    for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+        const std::uint8_t* p = image->pixels.data() + i;
+        rgb->push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+    }
+    return true;
+}
+
 TEST(Png16, WritesBitReplicatedChannels) {
     testsupport::TempDir dir;
     const std::uint16_t px[2 * 3] = {0xFFFF, 0x0000, 0, 0x8410, 0x001F, 0};  // pitch 3
     ASSERT_TRUE(platform::WritePng16(dir / "a.png", px, 2, 2, 3, false));
     int w = 0, h = 0;
     std::vector<std::uint32_t> rgb;
-    ASSERT_TRUE(platform::ReadPngRgb(dir / "a.png", &w, &h, &rgb));
+    ASSERT_TRUE(ReadPng(dir / "a.png", &w, &h, &rgb));
     ASSERT_EQ(w, 2);
     ASSERT_EQ(h, 2);
     EXPECT_EQ(rgb[0], 0xFFFFFFu);
@@ -158,7 +176,7 @@ TEST(Png16, WritesBitReplicatedChannels) {
     // 5-5-5: 0x7FFF is white, bit 15 ignored.
     const std::uint16_t px555[1] = {0x7C00};
     ASSERT_TRUE(platform::WritePng16(dir / "b.png", px555, 1, 1, 1, true));
-    ASSERT_TRUE(platform::ReadPngRgb(dir / "b.png", &w, &h, &rgb));
+    ASSERT_TRUE(ReadPng(dir / "b.png", &w, &h, &rgb));
     EXPECT_EQ(rgb[0], 0xFF0000u);
 }
 
