@@ -16,7 +16,7 @@ struct Command {
     const char* name;
     const char* arguments;  // shown in the usage text, e.g. "DIR ARCHIVE"
     const char* summary;
-    int argumentCount;  // exact number of arguments after the subcommand name
+    int argumentCount;  // exact number of arguments after the subcommand name; -n: n or more
     int (*run)(std::span<char* const> args);
 };
 

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     for (const kr2data::Command& c : kr2data::Commands()) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
-        if (argc - 2 != c.argumentCount) {
+        const int given = argc - 2;
+        if (c.argumentCount >= 0 ? given != c.argumentCount : given < -c.argumentCount) {
             std::fprintf(stderr, "usage: kr2data %s %s\n", c.name, c.arguments);
             return kr2data::kUsage;
         }
