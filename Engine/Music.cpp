@@ -13,16 +13,18 @@
 #include "platform/ModMusic.h"
 #include "platform/Paths.h"
 
-MusicTable Musics;
-MusicState Music;
-
-namespace {
-
-MusicState EmptyState() {
+MusicState MusicInitialState() {
     MusicState s{};
     s.index = -1;
     return s;
 }
+
+MusicTable Musics;
+// No module and no table index: the first start of any module, the first entry's too,
+// is not taken for "already playing".
+MusicState Music = MusicInitialState();
+
+namespace {
 
 struct FadeState {
     int fading = 0;
@@ -103,7 +105,7 @@ void SetMusicBackend(MusicBackend* b) {
 
 void FXResetMusic() {
     Musics = MusicTable{};
-    Music = EmptyState();
+    Music = MusicInitialState();
     fade.fading = 0;
     fade.factor = 1.0f;
 }

@@ -65,6 +65,8 @@ void SetMusicBackend(MusicBackend* backend);
 
 extern MusicTable Musics;
 extern MusicState Music;
+// The state before anything played: handle 0, index -1, empty playlist.
+MusicState MusicInitialState();
 
 // Reads "Music\Music.ini" (count 0 first): each MUSIC record adds its name and FILE.
 void FXLoadMusicList();

@@ -1,11 +1,16 @@
 #include "game/Startup.h"
 
+#include <ctime>
+
 #include "Engine/DataFile.h"
+#include "Engine/Flames.h"
 #include "Engine/Graphics/Graphics.h"
 #include "Engine/Graphics/Screenshot.h"
 #include "Engine/IniFile.h"
 #include "Engine/Input.h"
 #include "Engine/Log.h"
+#include "Engine/Particles.h"
+#include "Engine/Random.h"
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/screens/ScreenManager.h"
@@ -226,9 +231,11 @@ int EngineInit(int fullscreen) {
     LogPrint("Game version: %s.%s\n\n", "1", "22");
     // The millisecond clock is exact without asking for a timer resolution.
     platform::KeepDisplayAwake();
-    // Random numbers: seed the game's generator with the calendar time in seconds (the one
-    // seeding of the program).
+    // The one seeding of the game's generator: the calendar time in seconds.
+    SeedRand(static_cast<std::uint32_t>(std::time(nullptr)));
     MountDataArchive("KR2.dat", "DATA\\", 3);
+    // The effects draw through the software rasteriser standing in for Direct3D.
+    InstallEffectsRasteriser();
     // InitD3D reads the detail level and lowers it to 0 when Direct3D cannot start.
     SetDetailLevelSource(&Settings.DetailLevel);
     if (!Graphics::Init(800, 600, fullscreen, 0))
@@ -241,7 +248,7 @@ int EngineInit(int fullscreen) {
     // World: clear the current-level reference and its three related values.
     // Lighting: create the light grid (cell size 4 without Direct3D; else 32, 16 or 8 by
     //    detail level, with the hardware flag).
-    // Flames: InitFlames(Direct3DEnabled).
+    InitFlames(Settings.Direct3DEnabled);
     StartClockTimer();
     // Items: LoadItems().
     EngineReady = 1;
@@ -252,9 +259,8 @@ void EngineActivate(int active) {
     if (!EngineReady)
         return;
     RestoreAllSurfaces();
-    (void)active;  // for the activation steps below
     // Lighting: the light grid's activation step (active).
-    // Flames: EnableFlames(active).
+    EnableFlames(active);
     // Items: the item definitions' activation step (active).
     // Episode loaded: ActivateLifts(active), the creature types' and the weapons'
     //    activation steps (active).
@@ -268,9 +274,9 @@ void EngineRelease() {
     // Levels: FreeAllLevels().
     StopClockTimer();
     // Lifts: UnloadLifts().
-    // Flames: ReleaseFlames().
+    ReleaseFlames();
     // Items: ClearItemDefs().
-    // Particles: ReleaseParticles() (nothing to do).
+    ReleaseParticles();
     EngineReady = 0;
     LogPrint("Return EngineRelease()\n");
 }

@@ -43,7 +43,7 @@ ModHandle ModMusicLoad(const void* data, std::size_t size, std::uint32_t flags);
 // Plays from the current position (a new module from its start).
 int ModMusicPlay(ModHandle handle);
 int ModMusicFreeModule(ModHandle handle);
-// Amplification 0..100 (clamped); a new module has 50.
+// Amplification 0..100 (clamped); a new module has 50, its own level (gain = amplify / 50).
 int ModMusicSetAmplify(ModHandle handle, int amplify);
 int ModMusicPause(ModHandle handle);
 int ModMusicResume(ModHandle handle);

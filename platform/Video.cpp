@@ -23,19 +23,8 @@ VideoDevice* g_presenting = nullptr;
 // Reported as total video memory; "Used" is what the surfaces hold.
 constexpr std::uint32_t kVideoMemoryTotal = 64u * 1024 * 1024;
 
-class MemoryVideoDevice : public VideoDevice {
-public:
-    DxResult Flip(bool) override {
-        if (!back_) {
-            return DDERR_INVALIDOBJECT;
-        }
-        if (back_->IsLost()) {
-            return DDERR_SURFACELOST;
-        }
-        RecordPresentedFrame();
-        return DD_OK;
-    }
-};
+// Presents nothing: the base class keeps each flipped frame for captures.
+class MemoryVideoDevice : public VideoDevice {};
 
 class SdlVideoDevice : public VideoDevice {
 public:

@@ -380,17 +380,28 @@ void BitmapToSurface(const Bitmap& bitmap, Surface** out, int systemMemory) {
     }
 }
 
+namespace {
+
+// Decodes a picture file into a new surface of the given kind. A missing or undecodable
+// file is logged here; *decoded tells the caller whether only the surface failed.
+Surface* LoadPictureSurface(const char* path, int caps, bool* decoded) {
+    Bitmap bitmap;
+    *decoded = bitmap.Load(path) != 0;
+    if (!*decoded) {
+        LogPrint("Can't load file '%s'\n", path);
+        return nullptr;
+    }
+    return MakeSurfaceFrom(bitmap, caps);
+}
+
+}  // namespace
+
 int LoadSurface(const char* path, Surface** out, int systemMemory) {
     if (!out) {
         return 0;
     }
-    *out = nullptr;
-    Bitmap bitmap;
-    if (!bitmap.Load(path)) {
-        LogPrint("Can't load file '%s'\n", path);
-        return 0;
-    }
-    *out = MakeSurfaceFrom(bitmap, systemMemory ? SurfaceSystemCaps : SurfacePlainCaps);
+    bool decoded = false;
+    *out = LoadPictureSurface(path, systemMemory ? SurfaceSystemCaps : SurfacePlainCaps, &decoded);
     return *out ? 1 : 0;
 }
 
@@ -398,15 +409,12 @@ int LoadTexture(const char* path, Surface** out) {
     if (!out) {
         return 0;
     }
-    *out = nullptr;
-    Bitmap bitmap;
-    if (!bitmap.Load(path)) {
-        LogPrint("Can't load file '%s'\n", path);
-        return 0;
-    }
-    *out = MakeSurfaceFrom(bitmap, SurfaceTextureCaps);
+    bool decoded = false;
+    *out = LoadPictureSurface(path, SurfaceTextureCaps, &decoded);
     if (!*out) {
-        LogPrint("Failed to create texture for '%s'\n", path);
+        if (decoded) {
+            LogPrint("Failed to create texture for '%s'\n", path);
+        }
         return 0;
     }
     return 1;

@@ -20,7 +20,7 @@ int Brightness(const Bitmap& b, int x, int y) {
 TEST(CoronaPicture, ShapesFitTheirRectanglesAndFadeToBlack) {
     testsupport::TempDir dir;
     testsupport::ScopedChdir cd(dir.path());
-    const std::string tool = std::string(KR_BINARY_DIR) + "/tools/kr2data";
+    const std::string tool = testsupport::ToolPath("kr2data");
     const int rc = std::system(("'" + tool + "' corona D3D_corona32.bmp").c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
     testsupport::WriteFile(dir / "D3D/corona32.bmp", testsupport::ReadFile("D3D_corona32.bmp"));

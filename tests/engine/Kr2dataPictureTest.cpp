@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kTool = std::string(KR_BINARY_DIR) + "/kr2data";
+const std::string kTool = testsupport::ToolPath("kr2data");
 
 int RunTool(const std::string& args) {
     const int rc =

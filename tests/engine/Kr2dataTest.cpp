@@ -15,7 +15,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-const std::string kTool = std::string(KR_BINARY_DIR) + "/kr2data";
+const std::string kTool = testsupport::ToolPath("kr2data");
 
 struct ToolRun {
     int status;

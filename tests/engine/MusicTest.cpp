@@ -67,6 +67,14 @@ protected:
 
 }  // namespace
 
+TEST_F(MusicTest, InitialStatePlaysTheFirstEntry) {
+    Music = MusicInitialState();
+    EXPECT_EQ(Music.handle, 0u);
+    EXPECT_EQ(Music.index, -1);
+    EXPECT_EQ(Music.playlistCount, 0);
+    EXPECT_EQ(FXPlayMusic("Title", 0, 0), 1);  // table entry 0
+}
+
 TEST_F(MusicTest, TableFromMusicIni) {
     EXPECT_EQ(std::string(Musics.entries[1].name), "Forest");
     EXPECT_EQ(std::string(Musics.entries[1].file), "forest.mod");

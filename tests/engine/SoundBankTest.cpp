@@ -267,3 +267,27 @@ TEST_F(SoundBankTest, NotReadyPlaysNothingAndShutdownFreesAll) {
     EXPECT_EQ(FXShutdown(), 0);
     EXPECT_TRUE(music.calls.empty());
 }
+
+TEST(SoundDecodeTest, DamagedFilesNeverReadOutOfBounds) {
+    const auto ogg = oggwriter::EncodeOgg(oggwriter::Tone(500, 0.3, 11025), 1, 11025);
+    ASSERT_GT(ogg.size(), 200u);
+    std::uint32_t seed = 1;
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::uint8_t> bad = ogg;
+        if (round % 3 == 0) {
+            bad.resize(bad.size() * static_cast<std::size_t>(round + 1) / 61);
+        } else {
+            for (int k = 0; k < 1 + round % 7; ++k) {
+                seed = seed * 214013u + 2531011u;
+                bad[(seed >> 8) % bad.size()] ^= static_cast<std::uint8_t>(seed >> 24 | 1);
+            }
+        }
+        ByteBuffer out;
+        const int ok = FXDecodeOgg(bad.data(), static_cast<int>(bad.size()), out);
+        if (ok) {
+            ASSERT_GE(out.Size(), 40u);
+        }
+    }
+    testing::internal::GetCapturedStderr();
+}

@@ -13,7 +13,7 @@ namespace {
 
 using testsupport::TempDir;
 
-const std::string kTool = std::string(KR_BINARY_DIR) + "/pwdata";
+const std::string kTool = testsupport::ToolPath("pwdata");
 
 // Runs the tool; its exit status, and its standard output in *out.
 int RunTool(const std::string& args, std::string* out = nullptr) {

@@ -37,4 +37,9 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileExists(const std::string& path);
 
+// Where the build puts the data tools (kr2data, pwdata, ...).
+inline std::string ToolPath(std::string_view name) {
+    return std::string(KR_BINARY_DIR) + "/" + std::string(name);
+}
+
 }  // namespace testsupport
