@@ -36,9 +36,8 @@ int CreditsScreen::ReleaseSurface() {
 int CreditsScreen::Run() {
     if (surface_ && BackBuffer)
         BackBuffer->BltFast(0, 0, *surface_, nullptr, false);
-    if (FramesShown > kIgnoredFrames &&
-        (ActionHeld(ActionFire) || KeyPressed[kKeyEscape] || KeyPressed[kKeySpace] ||
-         KeyPressed[kKeyEnter]))
+    if (FramesShown > kIgnoredFrames && (ActionHeld(ActionFire) || KeyPressed[kKeyEscape] ||
+                                         KeyPressed[kKeySpace] || KeyPressed[kKeyEnter]))
         Back(0);
     return 1;
 }

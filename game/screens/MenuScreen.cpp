@@ -19,7 +19,7 @@ constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kArrowStillFrames = 30;
 constexpr int kMoveRepeatFrames = 9;
 
-const char16_t* const kRowKeys[kMenuRows] = {u"Menu_Begin", u"Menu_Load",    u"Menu_Score",
+const char16_t* const kRowKeys[kMenuRows] = {u"Menu_Begin",   u"Menu_Load", u"Menu_Score",
                                              u"Menu_Options", u"Menu_Help", u"Menu_Credits",
                                              u"Menu_ExitGame"};
 
@@ -179,8 +179,7 @@ int MenuScreen::Run() {
     const bool fire = ActionHeld(ActionFire) != 0;
     if (!fire)
         fireReleased_ = true;
-    const bool confirm =
-        (fire && fireReleased_) || KeyPressed[kKeySpace] || KeyPressed[kKeyEnter];
+    const bool confirm = (fire && fireReleased_) || KeyPressed[kKeySpace] || KeyPressed[kKeyEnter];
     if (!confirm)
         return 1;
     if (listMode_) {

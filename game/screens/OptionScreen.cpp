@@ -28,10 +28,10 @@ struct RowInfo {
 };
 
 constexpr RowInfo kRows[kOptionRows] = {
-    {u"Option_Music", 0xFFFFFF},  {u"Option_Sound", 0xFFFFFF},  {u"Option_Detail", 0x00FF00},
-    {u"Option_Child", 0x00AFFF},  {u"Control_Pad", 0xFF80FF},   {u"Control_Left", 0xFFDF00},
-    {u"Control_Right", 0xFFDF00}, {u"Control_Up", 0xFFDF00},    {u"Control_Down", 0xFFDF00},
-    {u"Control_Jump", 0xFFDF00},  {u"Control_Fire", 0xFFDF00},  {u"Control_Next", 0xFFDF00},
+    {u"Option_Music", 0xFFFFFF},  {u"Option_Sound", 0xFFFFFF}, {u"Option_Detail", 0x00FF00},
+    {u"Option_Child", 0x00AFFF},  {u"Control_Pad", 0xFF80FF},  {u"Control_Left", 0xFFDF00},
+    {u"Control_Right", 0xFFDF00}, {u"Control_Up", 0xFFDF00},   {u"Control_Down", 0xFFDF00},
+    {u"Control_Jump", 0xFFDF00},  {u"Control_Fire", 0xFFDF00}, {u"Control_Next", 0xFFDF00},
     {u"Control_Map", 0xFFDF00},   {u"Control_Back", 0xFF0000},
 };
 
@@ -44,27 +44,27 @@ struct KeyNameEntry {
 
 // Key legends by DirectInput code (US layout: the codes are key positions).
 constexpr KeyNameEntry kKeyNames[] = {
-    {1, "ESC"},       {2, "1"},         {3, "2"},       {4, "3"},      {5, "4"},
-    {6, "5"},         {7, "6"},         {8, "7"},       {9, "8"},      {10, "9"},
-    {11, "0"},        {12, "-"},        {13, "="},      {14, "BACK"},  {15, "TAB"},
-    {16, "Q"},        {17, "W"},        {18, "E"},      {19, "R"},     {20, "T"},
-    {21, "Y"},        {22, "U"},        {23, "I"},      {24, "O"},     {25, "P"},
-    {26, "["},        {27, "]"},        {28, "RETURN"}, {29, "LCTRL"}, {30, "A"},
-    {31, "S"},        {32, "D"},        {33, "F"},      {34, "G"},     {35, "H"},
-    {36, "J"},        {37, "K"},        {38, "L"},      {39, ";"},     {40, "'"},
-    {41, "GRAVE"},    {42, "LSHIFT"},   {43, "SLASH"},  {44, "Z"},     {45, "X"},
-    {46, "C"},        {47, "V"},        {48, "B"},      {49, "N"},     {50, "M"},
-    {51, ", L"},      {52, "."},        {53, "/"},      {54, "RSHIFT"}, {55, "NUM*"},
-    {56, "LALT"},     {57, "SPACE"},    {58, "CAPS"},   {59, "F1"},    {60, "F2"},
-    {61, "F3"},       {62, "F4"},       {63, "F5"},     {64, "F6"},    {65, "F7"},
-    {66, "F8"},       {67, "F9"},       {68, "F10"},    {69, "NUM"},   {70, "SCROLL"},
-    {71, "NUM7"},     {72, "NUM8"},     {73, "NUM9"},   {74, "NUM-"},  {75, "NUM4"},
-    {76, "NUM5"},     {77, "NUM6"},     {78, "NUM+"},   {79, "NUM1"},  {80, "NUM2"},
-    {81, "NUM3"},     {82, "NUM0"},     {83, "NUM."},   {84, "OEM102"}, {87, "F11"},
-    {88, "F12"},      {156, "NUMENTER"}, {157, "RCONTROL"}, {181, "/"}, {183, "SysReq"},
-    {184, "RALT"},    {197, "PAUSE"},   {199, "HOME"},  {200, "UP"},   {201, "PGUP"},
-    {203, "LEFT"},    {205, "RIGHT"},   {207, "END"},   {208, "DOWN"}, {209, "PGDN"},
-    {210, "INSERT"},  {211, "DELETE"},
+    {1, "ESC"},      {2, "1"},          {3, "2"},          {4, "3"},       {5, "4"},
+    {6, "5"},        {7, "6"},          {8, "7"},          {9, "8"},       {10, "9"},
+    {11, "0"},       {12, "-"},         {13, "="},         {14, "BACK"},   {15, "TAB"},
+    {16, "Q"},       {17, "W"},         {18, "E"},         {19, "R"},      {20, "T"},
+    {21, "Y"},       {22, "U"},         {23, "I"},         {24, "O"},      {25, "P"},
+    {26, "["},       {27, "]"},         {28, "RETURN"},    {29, "LCTRL"},  {30, "A"},
+    {31, "S"},       {32, "D"},         {33, "F"},         {34, "G"},      {35, "H"},
+    {36, "J"},       {37, "K"},         {38, "L"},         {39, ";"},      {40, "'"},
+    {41, "GRAVE"},   {42, "LSHIFT"},    {43, "SLASH"},     {44, "Z"},      {45, "X"},
+    {46, "C"},       {47, "V"},         {48, "B"},         {49, "N"},      {50, "M"},
+    {51, ", L"},     {52, "."},         {53, "/"},         {54, "RSHIFT"}, {55, "NUM*"},
+    {56, "LALT"},    {57, "SPACE"},     {58, "CAPS"},      {59, "F1"},     {60, "F2"},
+    {61, "F3"},      {62, "F4"},        {63, "F5"},        {64, "F6"},     {65, "F7"},
+    {66, "F8"},      {67, "F9"},        {68, "F10"},       {69, "NUM"},    {70, "SCROLL"},
+    {71, "NUM7"},    {72, "NUM8"},      {73, "NUM9"},      {74, "NUM-"},   {75, "NUM4"},
+    {76, "NUM5"},    {77, "NUM6"},      {78, "NUM+"},      {79, "NUM1"},   {80, "NUM2"},
+    {81, "NUM3"},    {82, "NUM0"},      {83, "NUM."},      {84, "OEM102"}, {87, "F11"},
+    {88, "F12"},     {156, "NUMENTER"}, {157, "RCONTROL"}, {181, "/"},     {183, "SysReq"},
+    {184, "RALT"},   {197, "PAUSE"},    {199, "HOME"},     {200, "UP"},    {201, "PGUP"},
+    {203, "LEFT"},   {205, "RIGHT"},    {207, "END"},      {208, "DOWN"},  {209, "PGDN"},
+    {210, "INSERT"}, {211, "DELETE"},
 };
 
 constexpr std::array<const char*, 256> BuildKeyNameTable() {
@@ -99,10 +99,8 @@ const char* KeyName(int code) {
 
 DetailRestartSteps DefaultDetailRestartSteps() {
     return DetailRestartSteps{
-        [] {},  // Lighting: FreeLightGrid().
-        ReleaseFlames,
-        InitD3D,
-        [](int, int) {},  // Lighting: CreateLightGrid(cellSize, hardware).
+        [] {},                                    // Lighting: FreeLightGrid().
+        ReleaseFlames, InitD3D, [](int, int) {},  // Lighting: CreateLightGrid(cellSize, hardware).
         InitFlames,
     };
 }
@@ -167,9 +165,10 @@ void OptionScreen::DrawRows() {
                     break;
                 case 2:
                     // The configuration keeps the level within 0..2.
-                    value(u"%s", GameTexts.Get(kDetailKeys[s.DetailLevel >= 0 && s.DetailLevel < 3
-                                                               ? s.DetailLevel
-                                                               : 0]));
+                    value(u"%s",
+                          GameTexts.Get(
+                              kDetailKeys[s.DetailLevel >= 0 && s.DetailLevel < 3 ? s.DetailLevel
+                                                                                  : 0]));
                     break;
                 case 3:
                     value(u"%s", GameTexts.Get(s.ChildMode ? u"Child_ON" : u"Child_OFF"));

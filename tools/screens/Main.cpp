@@ -148,8 +148,8 @@ int LetteringWidth(const std::string& text, int cell) {
 
 // Block lettering with bevelled cells, a dark outline and a drop shadow; the fill runs
 // from top to bottom colour.
-void Lettering(RgbPicture& p, const std::string& text, int x0, int y0, int cell,
-               std::uint32_t top, std::uint32_t bottom) {
+void Lettering(RgbPicture& p, const std::string& text, int x0, int y0, int cell, std::uint32_t top,
+               std::uint32_t bottom) {
     const int outline = std::max(2, cell / 4);
     auto covered = [&](int x, int y) {
         const int lx = x - x0, ly = y - y0;
@@ -198,8 +198,9 @@ void Lettering(RgbPicture& p, const std::string& text, int x0, int y0, int cell,
 // A ridge line: a sum of sines with the given base height, amplitude and seed.
 double Ridge(int x, double base, double amplitude, int seed) {
     const double t = x / 800.0;
-    return base - amplitude * (0.55 * std::sin(t * 7.0 + seed) + 0.3 * std::sin(t * 17.0 + 2 * seed) +
-                               0.15 * std::sin(t * 41.0 + 3 * seed));
+    return base -
+           amplitude * (0.55 * std::sin(t * 7.0 + seed) + 0.3 * std::sin(t * 17.0 + 2 * seed) +
+                        0.15 * std::sin(t * 41.0 + 3 * seed));
 }
 
 RgbPicture Title() {
@@ -222,19 +223,20 @@ RgbPicture Title() {
         }
     }
     // Moon with a halo.
-    Glow(p, 640, 110, 60, 60, 60, 80);
-    for (int y = 70; y < 150; ++y)
-        for (int x = 600; x < 680; ++x) {
-            const double d = std::hypot(x - 640, y - 110);
+    Glow(p, 160, 250, 60, 60, 60, 80);
+    for (int y = 210; y < 290; ++y)
+        for (int x = 120; x < 200; ++x) {
+            const double d = std::hypot(x - 160, y - 250);
             if (d < 34)
-                p.at(x, y) = Lerp(0xF4F0D8, 0xC8C4B0, SmoothNoise(x / 9.0, y / 9.0, 3) *
-                                                          (d / 34.0 + 0.3));
+                p.at(x, y) =
+                    Lerp(0xF4F0D8, 0xC8C4B0, SmoothNoise(x / 9.0, y / 9.0, 3) * (d / 34.0 + 0.3));
         }
     // Three mountain ranges, far to near.
     const std::uint32_t ranges[3] = {0x3A2A58, 0x241A3A, 0x120E1E};
     for (int layer = 0; layer < 3; ++layer) {
         for (int x = 0; x < kWidth; ++x) {
-            const int top = static_cast<int>(Ridge(x, 360 + 50 * layer, 70 - 15 * layer, layer + 1));
+            const int top =
+                static_cast<int>(Ridge(x, 360 + 50 * layer, 70 - 15 * layer, layer + 1));
             for (int y = std::max(0, top); y < kHeight; ++y) {
                 const double shade = SmoothNoise(x / 23.0, y / 23.0, 10 + layer) * 0.25 + 0.85;
                 p.at(x, y) = Scale(ranges[layer], shade);
@@ -248,7 +250,8 @@ RgbPicture Title() {
         const int tx = 420 + t * 52, th = t == 1 ? 120 : 80;
         picture::FillRect(p, tx, 400 - th, 26, th + 80, stone);
         for (int y = 0; y < 22; ++y)  // pointed roof
-            for (int x = -y / 2; x <= y / 2; ++x) Blend(p, tx + 13 + x, 400 - th - 22 + y, stone, 1);
+            for (int x = -y / 2; x <= y / 2; ++x)
+                Blend(p, tx + 13 + x, 400 - th - 22 + y, stone, 1);
         for (int b = 0; b < 26; b += 8) picture::FillRect(p, tx + b, 400 - th - 4, 4, 4, stone);
         picture::FillRect(p, tx + 10, 420 - th, 6, 10, 0xFFC040);
         Glow(p, tx + 13, 425 - th, 9, 60, 40, 0);
@@ -325,10 +328,9 @@ void Panel(RgbPicture& p, int x0, int y0, int x1, int y1) {
 RgbPicture Menu() {
     RgbPicture p = picture::MakeRgb(kWidth, kHeight);
     StoneWall(p, 0x6A6070, 21);
-    Torch(p, 40, 160);
-    Torch(p, 760, 160);
     Vignette(p, 0.6);
-    Panel(p, 70, 60, 790, 548);
+    Torch(p, 130, 200);
+    Panel(p, 236, 60, 790, 548);
     return p;
 }
 
@@ -338,8 +340,9 @@ RgbPicture Shop() {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const int plank = x / 80;
-            const double grain = SmoothNoise(x / 3.0, y / 40.0 + plank * 7, 5) * 0.35 +
-                                 0.15 * std::sin(y / 9.0 + plank * 3 + SmoothNoise(x / 20.0, y / 60.0, 6) * 6);
+            const double grain =
+                SmoothNoise(x / 3.0, y / 40.0 + plank * 7, 5) * 0.35 +
+                0.15 * std::sin(y / 9.0 + plank * 3 + SmoothNoise(x / 20.0, y / 60.0, 6) * 6);
             std::uint32_t c = Scale(0x8A5A30, 0.65 + grain + 0.1 * Hash(plank, 0, 9));
             if (x % 80 < 2)
                 c = 0x2A1808;
@@ -378,7 +381,7 @@ RgbPicture Logo() {
             else
                 p.at(x, y) = Lerp(0x3A2010, 0x140C08, y / 80.0);
         }
-    Lettering(p, "K II", 14, 12, 8, 0xFFF0A0, 0xE07818);
+    Lettering(p, "K II", (160 - LetteringWidth("K II", 6)) / 2, 19, 6, 0xFFF0A0, 0xE07818);
     return p;
 }
 
