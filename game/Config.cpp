@@ -7,6 +7,8 @@
 
 #include "Engine/IniFile.h"
 #include "Engine/Log.h"
+#include "Engine/Music.h"
+#include "Engine/SoundBank.h"
 #include "game/Startup.h"
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
@@ -47,8 +49,9 @@ int LoadConfig() {
         }
         Settings.SoundEnabled = ini.GetInt("Settings", "Sound enable", 1);
         Settings.MusicEnabled = ini.GetInt("Settings", "Music enable", 1);
-        Settings.SoundVolume = ini.GetInt("Settings", "Sound volume", 100);
-        Settings.MusicVolume = ini.GetInt("Settings", "Music volume", 50);
+        // The sound and music layers own their volumes.
+        FXSetSoundVolume(ini.GetInt("Settings", "Sound volume", 100));
+        FXSetMusicVolume(ini.GetInt("Settings", "Music volume", 50));
         Settings.ChildMode = ini.GetInt("Settings", "Parent option", 0);
 
         ini.GetString("User", "name", "", Settings.UserName, sizeof Settings.UserName);
@@ -84,10 +87,8 @@ std::string ConfigText() {
     AppendLine(out, "Detail level = %d\n", s.DetailLevel);
     AppendLine(out, "Sound enable = %d\n", s.SoundEnabled);
     AppendLine(out, "Music enable = %d\n", s.MusicEnabled);
-    // Sound: write the sample volume as the sound layer reports it once it exists.
-    AppendLine(out, "Sound volume = %d\n", s.SoundVolume);
-    // Music: write the module volume as the music layer reports it once it exists.
-    AppendLine(out, "Music volume = %d\n", s.MusicVolume);
+    AppendLine(out, "Sound volume = %d\n", FXGetSoundVolume());
+    AppendLine(out, "Music volume = %d\n", FXGetMusicVolume());
     AppendLine(out, "Parent option = %d\n", s.ChildMode);
     out += "\n[User]\n";
     AppendText(out, "name = ", s.UserName);

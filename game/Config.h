@@ -31,8 +31,8 @@ struct GameSettings {
     int DetailLevel = 1;  // 0 low (no Direct3D effects), 1 normal, 2 high
     int SoundEnabled = 1;
     int MusicEnabled = 1;
-    int SoundVolume = 100;  // 0..100; kept as read, the sound layer clamps when applying
-    int MusicVolume = 50;
+    // The sample and music volumes (0..100, kept as read) live in the sound and music
+    // layers: FXSetSoundVolume/FXGetSoundVolume, FXSetMusicVolume/FXGetMusicVolume.
     int ChildMode = 0;
     char UserName[32] = {};
     char UserEmail[32] = {};

@@ -1,6 +1,7 @@
 #include "game/Startup.h"
 
 #include <ctime>
+#include <utility>
 
 #include "Engine/DataFile.h"
 #include "Engine/Flames.h"
@@ -9,8 +10,12 @@
 #include "Engine/IniFile.h"
 #include "Engine/Input.h"
 #include "Engine/Log.h"
+#include "Engine/Music.h"
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
+#include "Engine/SoundBank.h"
+#include "Engine/TextFont.h"
+#include "Engine/TextTable.h"
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/screens/ScreenManager.h"
@@ -119,8 +124,14 @@ int WinMain(std::string_view commandLine) {
         return 1;
     // 8. The full-screen window already covers the desktop at (0, 0); hide the cursor.
     platform::ShowMouseCursor(false);
-    // 9. Fonts: load FontZepplin from "fonts\zepplin.ttf", then FontTahoma from
-    //    "fonts\tahoma.ttf"; on failure log "Can't load font '%s'\n" and return 1.
+    // 9. A missing font ends the start as a failure.
+    for (auto [font, path] : {std::pair{&FontZepplin, "fonts\\zepplin.ttf"},
+                              std::pair{&FontTahoma, "fonts\\tahoma.ttf"}}) {
+        if (!font->Load(path)) {
+            LogPrint("Can't load font '%s'\n", path);
+            return 1;
+        }
+    }
     // 10.
     if (EngineInit(Settings.Fullscreen) != 1)
         return -1;
@@ -132,7 +143,7 @@ int WinMain(std::string_view commandLine) {
     // Stop order.
     SaveConfig();
     EngineRelease();
-    // Sound: FXShutdown().
+    FXShutdown();
     CloseScreens();
     Graphics::Release();
     platform::RemoveFile("data.tmp");
@@ -152,7 +163,7 @@ void WindowProc(const platform::Event& event) {
             EngineActivate(event.active);
             SetScreenActive(event.active);
             AcquireInput(event.active);
-            // Music: FXPauseMusic(active).
+            FXPauseMusic(event.active);
             // Panel: while its surfaces exist, LoadHudSurfaces when active, else
             // ReleaseHudSurfaces.
             break;
@@ -198,7 +209,7 @@ void FrameTick() {
     PollInput();
     TickScreen();
     DXFlip(1);
-    // Music: FXUpdateMusic().
+    FXUpdateMusic();
     if (KeyPressed[kPrintScreenKey])
         TakeScreenshot();
 }
@@ -242,8 +253,12 @@ int EngineInit(int fullscreen) {
         return 0;
     if (!InitInput(1))
         return -1;
-    // Texts: TextTable::Load("Texts\\eng\\str_eng.txt"); failure: return -1.
-    // Sound: when enabled, FXInit(); a non-zero result switches the sound setting off.
+    if (!GameTexts.Load("Texts\\eng\\str_eng.txt"))
+        return -1;
+    // Without a sound device the game runs silent, and says so in the configuration.
+    FXBindSettings(&Settings.SoundEnabled, &Settings.MusicEnabled, &Settings.ChildMode);
+    if (Settings.SoundEnabled && FXInit(nullptr) != 0)
+        Settings.SoundEnabled = 0;
     ReadEditorWorkspace();
     // World: clear the current-level reference and its three related values.
     // Lighting: create the light grid (cell size 4 without Direct3D; else 32, 16 or 8 by

@@ -12,6 +12,9 @@ namespace platform {
 
 namespace {
 
+struct OutputState;
+void CloseLocked(OutputState& s, std::unique_lock<std::mutex>& lk);
+
 struct OutputState {
     std::mutex lock;  // guards the fields below (not the mixer, which has its own lock)
     AudioOutput output = AudioOutput::Closed;
@@ -19,9 +22,17 @@ struct OutputState {
     std::thread nullThread;
     std::condition_variable wake;
     bool stopNull = false;
+
+    // A program that ends without closing the output stops it here, before the mixer
+    // and the streams it pulls from are destroyed.
+    ~OutputState() {
+        std::unique_lock lk(lock);
+        CloseLocked(*this, lk);
+    }
 };
 
 OutputState& State() {
+    Mixer();  // constructed first, so it outlives the output that pulls from it
     static OutputState state;
     return state;
 }

@@ -18,10 +18,14 @@ std::uint64_t MonotonicUs() {
 
 }  // namespace
 
-std::uint64_t TimeUs() { return virtualOn ? virtualUs.load() : MonotonicUs(); }
+std::uint64_t TimeUs() {
+    return virtualOn ? virtualUs.load() : MonotonicUs();
+}
 
 // Truncation to 32 bits is the intended wrap of the millisecond clock.
-std::uint32_t TimeMs() { return static_cast<std::uint32_t>(TimeUs() / 1000u); }
+std::uint32_t TimeMs() {
+    return static_cast<std::uint32_t>(TimeUs() / 1000u);
+}
 
 void SleepMs(std::uint32_t ms) {
     if (virtualOn) {
@@ -38,10 +42,16 @@ void EnableVirtualTime(std::uint32_t startMs) {
     virtualOn = true;
 }
 
-void DisableVirtualTime() { virtualOn = false; }
+void DisableVirtualTime() {
+    virtualOn = false;
+}
 
-bool VirtualTimeEnabled() { return virtualOn; }
+bool VirtualTimeEnabled() {
+    return virtualOn;
+}
 
-void AdvanceVirtualTime(std::uint32_t ms) { virtualUs += static_cast<std::uint64_t>(ms) * 1000u; }
+void AdvanceVirtualTime(std::uint32_t ms) {
+    virtualUs += static_cast<std::uint64_t>(ms) * 1000u;
+}
 
 }  // namespace platform

@@ -18,7 +18,8 @@ struct Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd() {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
 };
 
@@ -26,7 +27,8 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += w;
@@ -39,19 +41,23 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
     Fd f(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return std::nullopt;
-    struct stat st{};
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (f.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     std::vector<std::uint8_t> data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t chunk[65536];
     for (;;) {
         ssize_t r = read(f.fd, chunk, sizeof chunk);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return std::nullopt;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         data.insert(data.end(), chunk, chunk + r);
     }
     return data;
@@ -61,7 +67,8 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     {
         Fd f(open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (f.fd < 0) return false;
+        if (f.fd < 0)
+            return false;
         if (!WriteAll(f.fd, bytes.data(), bytes.size()) || fsync(f.fd) != 0) {
             unlink(tmp.c_str());
             return false;
@@ -82,7 +89,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view text) {
 
 bool RemoveFile(const std::string& path) {
     bool ok = unlink(path.c_str()) == 0;
-    if (ok) ForgetPathCache();
+    if (ok)
+        ForgetPathCache();
     return ok;
 }
 

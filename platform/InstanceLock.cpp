@@ -8,7 +8,9 @@
 
 namespace platform {
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+    Release();
+}
 
 std::string InstanceLock::LockPath(const std::string& mutexName) {
     std::string dir;
@@ -30,7 +32,8 @@ std::string InstanceLock::LockPath(const std::string& mutexName) {
 int InstanceLock::Acquire(const std::string& mutexName) {
     Release();
     int fd = open(LockPath(mutexName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return 0;

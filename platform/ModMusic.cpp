@@ -35,6 +35,9 @@ public:
     std::map<ModHandle, Module> modules;
     std::vector<float> scratch;
 
+    // The output may still be pulling at program exit: leave the mix first.
+    ~ModPlayer() override { Mixer().RemoveStream(this); }
+
     void Render(std::span<float> stereo) override {
         std::lock_guard guard(lock);
         if (!started)
@@ -70,6 +73,7 @@ public:
 };
 
 ModPlayer& Player() {
+    Mixer();  // constructed first, so it outlives the player that leaves it
     static ModPlayer player;
     return player;
 }

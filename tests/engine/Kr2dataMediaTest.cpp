@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kTool = std::string(KR_BINARY_DIR) + "/tools/kr2data";
+const std::string kTool = testsupport::ToolPath("kr2data");
 
 struct ToolResult {
     int status;

@@ -1,11 +1,10 @@
-#include "Engine/Log.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "Engine/Log.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;

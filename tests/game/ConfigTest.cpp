@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Engine/Music.h"
+#include "Engine/SoundBank.h"
 #include "game/Config.h"
 #include "game/Startup.h"
 #include "support/TestSupport.h"
@@ -61,13 +63,13 @@ class ConfigTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedChdir cd{dir.path()};
-    void SetUp() override {
+    void SetUp() override { ResetDefaults(); }
+    void TearDown() override { ResetDefaults(); }
+    static void ResetDefaults() {
         ResetStartupStateForTest();
         Settings = GameSettings{};
-    }
-    void TearDown() override {
-        ResetStartupStateForTest();
-        Settings = GameSettings{};
+        FXSetSoundVolume(100);
+        FXSetMusicVolume(50);
     }
     // Loads the given file text into fresh defaults.
     void Load(const std::string& text) {
@@ -90,8 +92,8 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
     s.DetailLevel = 2;
     s.SoundEnabled = 0;
     s.MusicEnabled = 0;
-    s.SoundVolume = 103;  // out of range volumes are kept as they are
-    s.MusicVolume = 7;
+    FXSetSoundVolume(103);  // out of range volumes are kept as they are
+    FXSetMusicVolume(7);
     s.ChildMode = 1;
     std::strcpy(s.UserName, "Bob Smith");
     std::strcpy(s.UserEmail, "bob@example.org");
@@ -105,13 +107,13 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
     const GameSettings saved = s;
     ASSERT_EQ(SaveConfig(), 1);
 
-    Settings = GameSettings{};
+    ResetDefaults();
     ASSERT_EQ(LoadConfig(), 1);
     EXPECT_EQ(s.DetailLevel, 2);
     EXPECT_EQ(s.SoundEnabled, 0);
     EXPECT_EQ(s.MusicEnabled, 0);
-    EXPECT_EQ(s.SoundVolume, 103);
-    EXPECT_EQ(s.MusicVolume, 7);
+    EXPECT_EQ(FXGetSoundVolume(), 103);
+    EXPECT_EQ(FXGetMusicVolume(), 7);
     EXPECT_EQ(s.ChildMode, 1);
     EXPECT_STREQ(s.UserName, saved.UserName);
     EXPECT_STREQ(s.UserEmail, saved.UserEmail);
@@ -141,8 +143,8 @@ TEST_F(ConfigTest, ReaderRules) {
         "[Keys]\r\n"
         "jump = 28\r\n");
     EXPECT_EQ(Settings.DetailLevel, 1);
-    EXPECT_EQ(Settings.MusicVolume, 30);
-    EXPECT_EQ(Settings.SoundVolume, 100);
+    EXPECT_EQ(FXGetMusicVolume(), 30);
+    EXPECT_EQ(FXGetSoundVolume(), 100);
     EXPECT_STREQ(Settings.UserName, "1234567890123456789012345678901");
     EXPECT_STREQ(Settings.UserCountry, "Norway");
     int finished[kEpisodeCount] = {};
@@ -201,7 +203,7 @@ TEST_F(ConfigTest, CommandLineForcesLowDetail) {
 TEST_F(ConfigTest, FileFoundInOtherCaseIsReadAndWrittenBack) {
     WriteFile(dir / "kestrunde2.ini", "[Settings]\nMusic volume = 12\n");
     ASSERT_EQ(LoadConfig(), 1);
-    EXPECT_EQ(Settings.MusicVolume, 12);
+    EXPECT_EQ(FXGetMusicVolume(), 12);
     ASSERT_EQ(SaveConfig(), 1);
     EXPECT_FALSE(testsupport::FileExists(dir / "Kestrunde2.ini"));
     EXPECT_NE(ReadFile(dir / "kestrunde2.ini").find("Music volume = 12\n"), std::string::npos);

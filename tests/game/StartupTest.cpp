@@ -58,6 +58,13 @@ protected:
         Settings = GameSettings{};
         SwitchToScreen(&screen, 0);
         screen.calls.clear();
+        // The engine start-up needs its text table: one UTF-16LE entry with a BOM.
+        std::string table = "\xff\xfe";
+        for (char c : std::string(":>AnyKey = Press any key\r\n")) {
+            table += c;
+            table += '\0';
+        }
+        testsupport::WriteFile(dir / "Texts/eng/str_eng.txt", table);
     }
     void TearDown() override {
         CloseScreens();
@@ -147,6 +154,13 @@ TEST_F(StartupTest, EngineInitStartsTheLogAndIsReleasedAgain) {
     EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
                   .find("Call EngineRelease()\nReturn EngineRelease()\n"),
               std::string::npos);
+}
+
+TEST_F(StartupTest, MissingTextTableFailsTheEngineStart) {
+    std::filesystem::remove_all(dir / "Texts");
+    platform::EnableVirtualTime(70000);
+    EXPECT_EQ(EngineInit(1), -1);
+    EXPECT_EQ(EngineReady, 0);
 }
 
 TEST_F(StartupTest, EditorWorkspaceReplacesTheEpisodePath) {

@@ -13,70 +13,22 @@
 #include <vector>
 
 #include "platform/FileIO.h"
+#include "tools/picture/PictureWriter.h"
 
 namespace {
 
-struct Picture {
-    int width, height;
-    std::vector<std::uint8_t> rgba;  // rows from the top
-    Picture(int w, int h) : width(w), height(h), rgba(std::size_t(w) * h * 4, 0) {}
+// Pictures drawn here are ARGB pictures of the shared picture writer.
+struct Picture : picture::RgbPicture {
+    Picture(int w, int h) : RgbPicture(picture::MakeRgb(w, h)) {}
     void Set(int x, int y, int r, int g, int b, int a = 255) {
-        std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-        p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b),
-        p[3] = std::uint8_t(a);
+        at(x, y) = std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 |
+                   std::uint32_t(b);
     }
 };
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
+// 32-bit TGA with 8 alpha bits, rows from the bottom.
 std::vector<std::uint8_t> Tga(const Picture& p) {
-    std::vector<std::uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Put16(out, unsigned(p.width));
-    Put16(out, unsigned(p.height));
-    out.push_back(32);
-    out.push_back(8);  // 8 alpha bits, bottom-left origin
-    for (int y = p.height - 1; y >= 0; --y) {
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* s = &p.rgba[(std::size_t(y) * p.width + x) * 4];
-            out.insert(out.end(), {s[2], s[1], s[0], s[3]});
-        }
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> Bmp(const Picture& p) {
-    const std::uint32_t rowBytes = (std::uint32_t(p.width) * 3 + 3) & ~3u;
-    const std::uint32_t pixels = rowBytes * std::uint32_t(p.height);
-    std::vector<std::uint8_t> out = {'B', 'M'};
-    Put32(out, 54 + pixels);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, std::uint32_t(p.width));
-    Put32(out, std::uint32_t(p.height));  // positive: rows from the bottom
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, pixels);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int y = p.height - 1; y >= 0; --y) {
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* s = &p.rgba[(std::size_t(y) * p.width + x) * 4];
-            out.insert(out.end(), {s[2], s[1], s[0]});
-        }
-        out.resize(out.size() + (rowBytes - std::uint32_t(p.width) * 3), 0);
-    }
-    return out;
+    return picture::WriteTga(p, 2, 32);
 }
 
 int Clamp(double v) {
@@ -196,6 +148,6 @@ int main(int argc, char** argv) {
     ok = Write(dir, "textures/glowmask.tga", Tga(GlowMask())) && ok;
     ok = Write(dir, "textures/grillemask.tga", Tga(GrilleMask())) && ok;
     // Asked for as "checker.bmp": a BMP's bytes under the member name DevIL's caller reads.
-    ok = Write(dir, "textures/checker.tga", Bmp(Checker())) && ok;
+    ok = Write(dir, "textures/checker.tga", picture::WriteBmp24(Checker())) && ok;
     return ok ? 0 : 1;
 }
