@@ -82,13 +82,10 @@ bool KeyHeld(int code) {
 
 // Volumes step by 5 as written: 0 does not go down and values of 100 or more do not go
 // up, so an odd value from the file can end below 0 or above 100 (the layers clamp).
-void StepVolume(int& volume, bool lower) {
-    if (lower) {
-        if (volume != 0)
-            volume -= 5;
-    } else if (volume < 100) {
-        volume += 5;
-    }
+int StepVolume(int volume, bool lower) {
+    if (lower)
+        return volume != 0 ? volume - 5 : volume;
+    return volume < 100 ? volume + 5 : volume;
 }
 
 }  // namespace
@@ -158,10 +155,10 @@ void OptionScreen::DrawRows() {
             };
             switch (i) {
                 case 0:
-                    value(u"%d %%", s.MusicVolume);
+                    value(u"%d %%", FXGetMusicVolume());
                     break;
                 case 1:
-                    value(u"%d %%", s.SoundVolume);
+                    value(u"%d %%", FXGetSoundVolume());
                     break;
                 case 2:
                     // The configuration keeps the level within 0..2.
@@ -271,12 +268,10 @@ void OptionScreen::ChangeRow() {
     GameSettings& s = Settings;
     switch (selected_) {
         case 0:
-            StepVolume(s.MusicVolume, lower);
-            FXSetMusicVolume(s.MusicVolume);
+            FXSetMusicVolume(StepVolume(FXGetMusicVolume(), lower));
             break;
         case 1:
-            StepVolume(s.SoundVolume, lower);
-            FXSetSoundVolume(s.SoundVolume);
+            FXSetSoundVolume(StepVolume(FXGetSoundVolume(), lower));
             FXPlaySound("Weapon.Fireball", 100, 50);
             break;
         case 2:

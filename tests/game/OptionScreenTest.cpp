@@ -78,15 +78,15 @@ TEST_F(OptionScreenTest, RowsWrapAndMovesPauseInputForNineFrames) {
     Frame({}, {kKeyDown});
     EXPECT_EQ(TheOptionScreen.SelectedRow(), 0);
     // In the 9 frames after the move Escape, Enter and the arrows are ignored.
-    const int volume = Settings.MusicVolume;
+    FXSetMusicVolume(50);
     for (int frame = 1; frame <= 9; ++frame) {
         Frame({kKeyEscape, kKeyEnter, kKeyRight, kKeyDown});
         ASSERT_EQ(CurrentScreen(), &TheOptionScreen) << frame;
         ASSERT_EQ(TheOptionScreen.SelectedRow(), 0) << frame;
     }
-    EXPECT_EQ(Settings.MusicVolume, volume);
+    EXPECT_EQ(FXGetMusicVolume(), 50);
     Frame({kKeyRight});
-    EXPECT_EQ(Settings.MusicVolume, volume + 5);
+    EXPECT_EQ(FXGetMusicVolume(), 55);
     Frame({kKeyEscape});
     EXPECT_EQ(CurrentScreen(), &TheMenuScreen);
 }
@@ -107,10 +107,11 @@ TEST_F(OptionScreenTest, VolumeSteps) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "row " << r.row << " from " << r.from);
         Select(r.row);
-        int& volume = r.row == 0 ? Settings.MusicVolume : Settings.SoundVolume;
-        volume = r.from;
+        if (r.row == 0)
+            FXSetMusicVolume(r.from);
+        else
+            FXSetSoundVolume(r.from);
         Press(r.key);
-        EXPECT_EQ(volume, r.to);
         EXPECT_EQ(r.row == 0 ? FXGetMusicVolume() : FXGetSoundVolume(), r.to);
     }
 }

@@ -15,6 +15,8 @@
 #include "Engine/Graphics/Graphics.h"
 #include "Engine/Input.h"
 #include "Engine/Log.h"
+#include "Engine/Music.h"
+#include "Engine/SoundBank.h"
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
 #include "engine/GraphicsTestSupport.h"
@@ -117,6 +119,8 @@ protected:
         platform::EnableVirtualTime(100000);
         ClearKeys();
         Settings = GameSettings{};
+        FXSetMusicVolume(50);
+        FXSetSoundVolume(100);
         ForceLowDetail = 0;
         QuitRequested = 0;
         MenuMoveCounter = 0;
