@@ -330,7 +330,7 @@ RgbPicture Menu() {
     StoneWall(p, 0x6A6070, 21);
     Vignette(p, 0.6);
     Torch(p, 130, 200);
-    Panel(p, 236, 60, 790, 548);
+    Panel(p, 214, 60, 790, 548);
     return p;
 }
 
