@@ -1,0 +1,120 @@
+#pragma once
+// One headless run of the real Kestrunde2 in its own folder, on a copy of the demo data,
+// with its own runtime folder for the instance lock; scripted through KR_SCRIPT.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FileIO.h"
+#include "platform/Png.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace e2e {
+
+class ProgramRun : public ::testing::Test {
+protected:
+    testsupport::TempDir root;
+    std::string runDir = root / "run";
+    std::string runtimeDir = root / "runtime";
+    std::map<std::string, std::string> env;
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / "kestrunde2";
+        ASSERT_TRUE(fs::exists(demo / "KR2.dat"));
+        fs::copy(demo, runDir, fs::copy_options::recursive);
+        fs::create_directories(runtimeDir);
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            const auto eq = kv.find('=');
+            if (eq != std::string::npos)
+                env[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        env["SDL_VIDEODRIVER"] = "offscreen";
+        env["SDL_AUDIODRIVER"] = "dummy";
+        env["XDG_RUNTIME_DIR"] = runtimeDir;
+    }
+
+    // Runs the program on a script to its end; the exit status, or nothing when it was
+    // killed, crashed or ran longer than two minutes.
+    std::optional<int> RunScript(const std::string& script) {
+        testsupport::WriteFile(root / "script.txt", script);
+        env["KR_SCRIPT"] = root / "script.txt";
+        std::vector<std::string> envStore;
+        for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = KR_KESTRUNDE2;
+        char* argv[] = {program.data(), nullptr};
+        const std::string out = root / "output.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            if (chdir(runDir.c_str()) != 0)
+                _exit(126);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!WIFEXITED(status))
+            return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+    std::string Output() { return testsupport::ReadFile(root / "output.txt"); }
+    std::string Log() { return testsupport::ReadFile(runDir + "/Log.txt"); }
+    std::string Ini() { return testsupport::ReadFile(runDir + "/Kestrunde2.ini"); }
+
+    // A captured frame of the run; an empty image when it is missing or unreadable.
+    platform::RgbaImage Capture(const std::string& name) {
+        const auto png = platform::ReadWholeFile(runDir + "/" + name);
+        if (!png)
+            return {};
+        auto image = platform::DecodePng(*png);
+        return image ? *image : platform::RgbaImage{};
+    }
+};
+
+// 0xRRGGBB of a captured pixel.
+inline std::uint32_t PixelAt(const platform::RgbaImage& image, int x, int y) {
+    const std::uint8_t* p =
+        image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+// Pixels of a rectangle for which the test holds.
+template <typename Test>
+int CountPixels(const platform::RgbaImage& image, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += test(PixelAt(image, x, y)) ? 1 : 0;
+    return n;
+}
+
+}  // namespace e2e
