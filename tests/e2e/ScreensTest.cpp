@@ -147,6 +147,12 @@ TEST_F(ScreensRun, OptionsAreSavedAndShownAgainAfterARestart) {
     EXPECT_EQ(Switches(log),
               (std::vector<std::string>{"TitleScreen", "MenuScreen", "OptionScreen", "MenuScreen"}))
         << log;
+    // Leaving through "Control_Back" with a new level started Direct3D again.
+    std::size_t inits = 0;
+    for (auto at = log.find("Init D3D\n"); at != std::string::npos;
+         at = log.find("Init D3D\n", at + 1))
+        ++inits;
+    EXPECT_EQ(inits, 2u) << log;
     const auto before = Capture("options.png");
     ASSERT_EQ(before.width, 800);
 
