@@ -1,12 +1,12 @@
 #include "render3d/MessageBox.h"
 
-#include "platform/MessageBox.h"
+#include "render3d/Device.h"
 
 namespace {
 
-int PlatformBox(const char* text, const char* caption, unsigned /*flags*/) {
-    platform::ShowMessageBox(text, caption);
-    return 1;  // the one button, OK
+// Through the 3D device: over its window, safe in full screen.
+int PlatformBox(const char* text, const char* caption, unsigned flags) {
+    return _r3d_DeviceMessageBox(text, caption, flags);
 }
 
 R3dMessageBoxHook messageBox = PlatformBox;
