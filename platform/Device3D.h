@@ -252,6 +252,10 @@ public:
     // --- message box over the device's window (leaves full screen while shown) ---
     // flags: kMbYesNo for Yes/No; returns kIdOk, kIdYes or kIdNo.
     virtual int MessageBox(const char* text, const char* caption, std::uint32_t flags) = 0;
+
+    // The SDL window the device draws into (null before SetCooperativeLevel, and always
+    // for the fake), for the program's window code: title, size, events.
+    virtual void* NativeWindow() = 0;
 };
 
 // Bytes per texel of a texture-format code (0 for an unknown code).

@@ -91,6 +91,7 @@ public:
     Result3D UnlockTexture(TextureId3D texture, int level) override;
     void ReleaseTexture(TextureId3D texture) override;
     int MessageBox(const char* text, const char* caption, std::uint32_t flags) override;
+    void* NativeWindow() override { return nullptr; }
 
     // The last values given, for checks.
     std::map<std::string, std::vector<float>> lastTransform;

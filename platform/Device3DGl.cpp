@@ -823,6 +823,8 @@ public:
         return pressed;
     }
 
+    void* NativeWindow() override { return window_; }
+
 private:
     struct Texture {
         GLuint name = 0;

@@ -192,8 +192,9 @@ int _r3d_MakeMaterial(_R3D_MATERIAL* material, float diffuseR, float diffuseG, f
     m.specular = {specularR, specularG, specularB, 1.0f};
     m.emissive = {emissiveR, emissiveG, emissiveB, 1.0f};
     m.power = power;
+    // In the pool (the slot being built may be the next one to count) the handle is the index.
     if (_r3d_Material && material >= _r3d_Material &&
-        material < _r3d_Material + _r3d_MaterialCount + 1) {
+        material <= _r3d_Material + _r3d_MaterialCount) {
         material->hMaterial = std::uint32_t(material - _r3d_Material);
     }
     if (!textured) {

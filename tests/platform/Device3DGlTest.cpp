@@ -207,6 +207,31 @@ TEST_F(Device3DGlTest, LitTrianglesUseMaterialLightAndAmbient) {
     ExpectNear(Pixel(60, 2), 0xFF0080, 2, "lit");
 }
 
+TEST_F(Device3DGlTest, TextureFiltersFollowTheStageStates) {
+    TextureId3D tex = 0;
+    ASSERT_EQ(dev->CreateTexture(2, 3, false, false, tex), kResultOk);
+    Lock3D lock;
+    ASSERT_EQ(dev->LockTexture(tex, 0, lock), kResultOk);
+    const std::uint32_t texels[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    std::memcpy(lock.bits, texels, sizeof texels);
+    ASSERT_EQ(dev->UnlockTexture(tex, 0), kResultOk);
+    ASSERT_EQ(dev->SetTexture(tex), kResultOk);
+    auto grey = [&]() {
+        int between = 0;
+        for (int x = 0; x < kW; ++x) {
+            const int v = int(Pixel(x, 12) >> 16);
+            between += (v > 16 && v < 240) ? 1 : 0;
+        }
+        return between;
+    };
+    DrawQuad(0xFFFFFFFF);
+    EXPECT_EQ(grey(), 0);  // point sampling: only black and white
+    ASSERT_EQ(dev->SetTextureStageState(TextureStageState3D::MinFilter, kFilterLinear), kResultOk);
+    ASSERT_EQ(dev->SetTextureStageState(TextureStageState3D::MagFilter, kFilterLinear), kResultOk);
+    DrawQuad(0xFFFFFFFF, 0.4f);
+    EXPECT_GT(grey(), kW / 4);
+}
+
 TEST_F(Device3DGlTest, MipChainLevelsAndBadCalls) {
     TextureId3D tex = 0;
     ASSERT_EQ(dev->CreateTexture(768, 0, true, false, tex), kResultOk);

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Render3dImages.h"
+#include "platform/Device3DGl.h"
 #include "render3d/Device.h"
+#include "render3d/DeviceAccess.h"
 #include "render3d/Display.h"
 #include "render3d/ErrorText.h"
 #include "render3d/Surface.h"
@@ -31,7 +33,7 @@ protected:
         ASSERT_STREQ(table(devices)[0], "3D Hardware Acceleration");
         ASSERT_STREQ(table(modes)[0], "Window");
         r3d_SetWindowRects(0, 0, 320, 240, 0, 0, 320, 240);
-        ASSERT_EQ(r3d_Initialize(nullptr, 100.0f, 75.0f, 0, 0, 0), 1) << r3d_GetErrorText();
+        ASSERT_EQ(r3d_Initialize(nullptr, 100.0f, 75.0f, 0, 0, mode), 1) << r3d_GetErrorText();
     }
     void TearDown() override {
         r3d_Shutdown();
@@ -47,6 +49,7 @@ protected:
         r3d_SurfaceDestroy(shot);
         return v;
     }
+    int mode = 0;  // the window
 };
 
 TEST_F(DeviceGlTest, LoadingPictureIsBlitCentredWithItsAlpha) {
@@ -97,4 +100,32 @@ TEST_F(DeviceGlTest, WindowResizeMakesANewBackBuffer) {
     EXPECT_EQ(w, 160);
     EXPECT_EQ(r3d_PageFlip(1, 1), 1) << r3d_GetErrorText();  // stretched to the window
     EXPECT_EQ(Pixel(159, 119), 0u);
+}
+
+class DeviceGlFullScreenTest : public DeviceGlTest {
+protected:
+    void SetUp() override {
+        mode = 1;  // the first display mode: the offscreen desktop
+        DeviceGlTest::SetUp();
+    }
+};
+
+TEST_F(DeviceGlFullScreenTest, FocusLossIsRestoredAtTheNextFlip) {
+    int w = 0;
+    r3d_GetScreenInfo(&w, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(w, 0);
+    int dot = -1;
+    ASSERT_EQ(r3d_SurfaceCreate(&dot, 1, 1), 1);
+    *r3d_SurfaceGet(dot) = 0xFF00FF00;  // opaque green
+    ASSERT_EQ(r3d_2DBlit(dot, 0, 0, 0, 0, 3, 3, 3, 3, 1), 1);
+    EXPECT_EQ(Pixel(3, 3), 0x00FF00u);
+
+    platform::PostFocusLost3D();
+    EXPECT_TRUE(r3d_GetBackBuffer()->IsLost());
+    // The flip finds the loss, re-creates the frame buffers and clears them.
+    ASSERT_EQ(r3d_PageFlip(1, 1), 1) << r3d_GetErrorText();
+    EXPECT_FALSE(r3d_GetBackBuffer()->IsLost());
+    EXPECT_EQ(Pixel(3, 3), 0u);
+    ASSERT_EQ(r3d_2DBlit(dot, 0, 0, 0, 0, 3, 3, 3, 3, 1), 1);
+    EXPECT_EQ(Pixel(3, 3), 0x00FF00u);
 }

@@ -246,6 +246,17 @@ TEST_F(DeviceTest, ShutdownAfterAFailureReleasesOnlyWhatExists) {
     fake.ClearFailures();
 }
 
+TEST_F(DeviceTest, ShutdownReleasesEverythingOnceInOrder) {
+    StartWindow();
+    r3d_Shutdown();
+    EXPECT_EQ(fake.Take(), (Calls{"ReleaseLight", "ReleaseViewport", "ReleaseDevice",
+                                  "ReleaseBackBuffer", "ReleaseDepthBuffer", "ReleasePrimary",
+                                  "ReleaseDirect3D", "RestoreDisplayMode", "ReleaseDirectDraw"}));
+    r3d_Shutdown();
+    EXPECT_TRUE(fake.Take().empty());
+    EXPECT_EQ(_r3d_DeviceList, nullptr);
+}
+
 TEST_F(DeviceTest, CreationFailureTexts) {
     struct Row {
         const char* failing;
