@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "ModelFixtures.h"
+#include "platform/Png.h"
 #include "render3d/DeviceAccess.h"
 #include "render3d/Lights.h"
 #include "render3d/SurfaceBlits.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -72,12 +74,19 @@ protected:
         sx = int(kWidth / 2 + x / (d * t) * kWidth / 2);
         sy = int(kHeight / 2 - y / (d * t * 0.75f) * kHeight / 2);
     }
+    // The back buffer; also written to $R3D_SAVE_PNG_DIR/<test>.png when that is set.
     std::vector<std::uint8_t> Grab() {
         int shot = -1;
         EXPECT_EQ(r3d_SurfaceGrabScreen(&shot), 1) << r3d_GetErrorText();
         const auto* p = reinterpret_cast<std::uint8_t*>(r3d_SurfaceGet(shot));
         std::vector<std::uint8_t> rgba(p, p + std::size_t(kWidth) * kHeight * 4);
         r3d_SurfaceDestroy(shot);
+        if (const char* dir = std::getenv("R3D_SAVE_PNG_DIR")) {
+            platform::WritePng(std::string(dir) + "/" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                   ".png",
+                               {kWidth, kHeight, rgba});
+        }
         return rgba;
     }
     struct Rgb {
@@ -207,6 +216,64 @@ TEST_F(SceneGl, RewrittenVerticesAreDrawn) {
     const auto moved = frame();
     EXPECT_EQ(At(moved, -6, 0, 0).r, 0);
     EXPECT_GT(At(moved, 4, 0, 0).r, 200);
+}
+
+int g_boxes = 0;
+int CountBox(const char*, const char*, unsigned) {
+    ++g_boxes;
+    return 1;
+}
+
+// The demo archive's models load with all their textures and show where they stand.
+TEST_F(SceneGl, DemoModelsLoadAndShow) {
+    const std::string demo = std::string(KR_BINARY_DIR) + "/demo/pelliwhirl";
+    if (!testsupport::FileExists(demo + "/grumm.ndx")) {
+        GTEST_SKIP() << "demo archive not built";
+    }
+    testsupport::ScopedChdir inDemo(demo);
+    _wad_UnloadArchive();
+    g_boxes = 0;
+    _r3d_SetMessageBoxHook(CountBox);
+    const char* names[] = {"m\\ship.mdl", "m\\alien.mdl", "m\\capsule.mdl", "m\\shard.mdl"};
+    for (const char* n : names) {
+        ASSERT_EQ(r3d_ListAdd3DModel(n, 0), 1) << r3d_GetErrorText();
+    }
+    int models[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(r3d_ListLoad(models, nullptr), 1) << r3d_GetErrorText();
+    _r3d_SetMessageBoxHook(nullptr);
+    EXPECT_EQ(g_boxes, 0) << "every texture was found";
+    const int expectedComponents[4] = {3, 2, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+        int count = 0;
+        ASSERT_EQ(r3d_Get3DModelMaterialCount(models[i], &count), 1);
+        EXPECT_EQ(count, expectedComponents[i]) << names[i];
+    }
+    int wings = -1;
+    ASSERT_EQ(r3d_Get3DModelMaterialHandle(models[1], 1, &wings), 1);
+    EXPECT_EQ(_r3d_Material[wings].colorKeyed, 1);
+    int shard = -1;
+    ASSERT_EQ(r3d_Get3DModelMaterialHandle(models[3], 0, &shard), 1);
+    EXPECT_EQ(_r3d_Material[shard].alphaBlended, 1);
+    EXPECT_EQ(r3d_Prelight3DModel(models[3]), 1);
+
+    const float xs[4] = {-5, -2, 1.5f, 5};
+    ASSERT_EQ(r3d_RenderBegin(&camera), 1);
+    for (int i = 0; i < 4; ++i) {
+        r3d_MatrixIdentity(&at);
+        at.px = xs[i];
+        if (i == 2) {
+            r3d_MatrixRotateAxis(&at, 1, 0, 0, 0.6f);
+        }
+        at.m[0] *= 3, at.m[4] *= 3, at.m[8] *= 3;  // larger on the screen
+        ASSERT_EQ(r3d_Render3DModel(models[i], &at), 1) << r3d_GetErrorText();
+    }
+    ASSERT_EQ(r3d_RenderEnd(nullptr), 1);
+    const auto shot = Grab();
+    for (int i = 0; i < 4; ++i) {
+        const Rgb c = At(shot, xs[i], i == 0 ? 0.6f : 0.0f, 0);
+        EXPECT_GT(c.r + c.g + c.b, 30) << names[i];
+    }
+    EXPECT_EQ(At(shot, 0, 4, 0).r, 0);
 }
 
 // 200 models with deferred alpha triangles, as frames per second on this machine.
