@@ -114,6 +114,7 @@ void FreePools() {
     _r3d_Triangle = nullptr;
     _r3d_Vertex = nullptr;
     g_pools = Pools{};
+    g_saved.clear();
 }
 
 _R3D_MATERIALLIST SaveMaterial(const _R3D_MATERIAL& m) {

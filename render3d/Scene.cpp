@@ -76,17 +76,19 @@ void Draw(const _R3D_VERTEX* vertices, int vertexCount, const std::uint16_t* ind
 _R3D_VERTEX Deferred(const _R3D_VERTEX& in, const _R3D_MATRIX& m, bool preLit) {
     _R3D_VERTEX out;
     std::memcpy(&out, &in, sizeof out);  // the words after the position, bit for bit
+    // R p + (position - camera): the offset first, so positions far from the origin keep
+    // their precision, as the world matrix of a drawn model does.
     const float p[3] = {in.x, in.y, in.z};
-    float w[3];
-    _r3d_MatrixTransformPoint(m, p, w);
-    out.x = w[0] - g_scene.camera[0];
-    out.y = w[1] - g_scene.camera[1];
-    out.z = w[2] - g_scene.camera[2];
+    float r[3];
+    _r3d_MatrixRotateVector(m, p, r);
+    out.x = r[0] + (m.px - g_scene.camera[0]);
+    out.y = r[1] + (m.py - g_scene.camera[1]);
+    out.z = r[2] + (m.pz - g_scene.camera[2]);
     if (!preLit) {
         const float n[3] = {in.nx, in.ny, in.nz};
-        float r[3];
-        _r3d_MatrixRotateVector(m, n, r);
-        out.nx = r[0], out.ny = r[1], out.nz = r[2];
+        float rn[3];
+        _r3d_MatrixRotateVector(m, n, rn);
+        out.nx = rn[0], out.ny = rn[1], out.nz = rn[2];
     }
     return out;
 }

@@ -197,6 +197,19 @@ TEST_F(Scene, DeferredTrianglesAreDrawnFarToNearAfterEverythingElse) {
     EXPECT_FALSE(fake.inScene());
 }
 
+TEST_F(Scene, DeferredTrianglesKeepTheirPrecisionFarFromTheOrigin) {
+    Archive({File("m\\a.mdl", Bytes(Model({Triangle(0.3f, Mat(1, 0, 0, 0.5f))})))});
+    Load({"m\\a.mdl"});
+    camera.px = 1e6f, camera.pz = 1e6f - 10;
+    at.px = 1e6f + 0.25f, at.pz = 1e6f;
+    ASSERT_EQ(r3d_RenderBegin(&camera), 1);
+    ASSERT_EQ(r3d_Render3DModel(0, &at), 1);
+    const _R3D_ALPHAPOLY& p = _r3d_AlphaPolys()[0];
+    EXPECT_FLOAT_EQ(p.v[0].z, 10.3f);
+    EXPECT_FLOAT_EQ(p.v[0].x, -0.75f);
+    ASSERT_EQ(r3d_RenderEnd(nullptr), 1);
+}
+
 TEST_F(Scene, EqualDepthsDrawInDeferralOrder) {
     Archive({File("m\\r.mdl", Bytes(Model({Triangle(5, Mat(1, 0, 0, 0.5f))}))),
              File("m\\b.mdl", Bytes(Model({Triangle(5, Mat(0, 0, 1, 0.5f))})))});
