@@ -14,6 +14,7 @@
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
 #include "render3d/WadFile.h"
+#include "tools/pwdata/ModelCommands.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ int Usage() {
         "  cat OUTDIR MEMBER      write a member's bytes to standard output\n"
         "  lev-pack TEXT OUT.lev  pack and scramble a text into a .lev file\n"
         "  lev-unpack IN.lev OUT  unscramble and unpack a .lev file\n"
-        "  unpack IN OUT          unpack one bare packed block\n",
+        "  unpack IN OUT          unpack one bare packed block\n"
+        "  model FILE             print a model file as the 3D layer reads it\n"
+        "  model-write DESC OUT   write a model file from a text description\n",
         stderr);
     return 2;
 }
@@ -205,5 +208,9 @@ int main(int argc, char** argv) {
         return LevUnpack(args[0], args[1]);
     if (cmd == "unpack" && args.size() == 2)
         return Unpack(args[0], args[1]);
+    if (cmd == "model" && args.size() == 1)
+        return ModelDump(args[0]);
+    if (cmd == "model-write" && args.size() == 2)
+        return ModelWrite(args[0], args[1]);
     return Usage();
 }
