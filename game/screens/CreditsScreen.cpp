@@ -12,6 +12,8 @@ constexpr int kIgnoredFrames = 10;
 }
 
 int CreditsScreen::InitSurface() {
+    // A second activation in a row must not leave the old surfaces behind.
+    ReleaseSurface();
     LoadSurface("Pics\\menu1.jpg", &surface_, 0);
     DataFilePtr text(LoadDataFile("texts\\eng\\Credits_eng.txt"));
     if (!text)

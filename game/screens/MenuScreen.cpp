@@ -93,6 +93,8 @@ int MenuScreen::OnDisplay(Screen*, int) {
 }
 
 int MenuScreen::InitSurface() {
+    // A second activation in a row must not leave the old surfaces behind.
+    ReleaseSurface();
     LoadSurface("logo.bmp", &logo_, 0);
     arrow_.Load("Items\\", "Items\\ArrowRight.anm");
     Redraw();

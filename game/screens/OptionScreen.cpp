@@ -112,6 +112,8 @@ int OptionScreen::OnDisplay(Screen*, int) {
 }
 
 int OptionScreen::InitSurface() {
+    // A second activation in a row must not leave the old surfaces behind.
+    ReleaseSurface();
     BitmapToSurface(MenuBackground, &screen_, 0);
     DXCreateSurface(800, 600, &clean_, SurfacePlainCaps);
     if (clean_ && screen_)

@@ -33,6 +33,8 @@ int TitleScreen::OnDisplay(Screen*, int) {
 }
 
 int TitleScreen::InitSurface() {
+    // A second activation in a row must not leave the old surfaces behind.
+    ReleaseSurface();
     LoadSurface("logo.bmp", &logo_, 0);
     LoadSurface("Pics\\title1.jpg", &title_, 0);
     SurfaceText text(title_, FontTahoma, platform::Rect{0, 0, 800, 600});
