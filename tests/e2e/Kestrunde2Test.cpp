@@ -216,11 +216,13 @@ TEST_F(Kestrunde2Run, FailedStartsReportFailure) {
 }
 
 TEST_F(Kestrunde2Run, PrintScreenWritesTheFrameThatIsPresented) {
-    // The press also leaves the title screen, so the capture is of the same frame.
+    // On the menu, where Print Screen is no menu key: any key on the title would leave it,
+    // and the switch clears the pressed keys before the screenshot looks at them.
     UseScript(
-        "10 press PrintScreen\n"
-        "11 capture frame.png\n"
-        "20 close\n");
+        "5 press Return\n"
+        "30 press PrintScreen\n"
+        "31 capture frame.png\n"
+        "40 close\n");
     ASSERT_EQ(Run(), 0) << Output();
     const auto pcx = platform::ReadWholeFile(runDir + "/screen00.pcx");
     ASSERT_TRUE(pcx) << Log();

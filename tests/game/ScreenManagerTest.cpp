@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Engine/Log.h"
+#include "Engine/Input.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
@@ -122,12 +123,26 @@ TEST_F(ScreenManagerTest, ShowReleasesThePreviousScreenFirst) {
     EXPECT_EQ(title->FramesShown, 4);
 }
 
-TEST_F(ScreenManagerTest, SwitchToTheCurrentScreenDoesNothing) {
+TEST_F(ScreenManagerTest, SwitchToTheCurrentScreenDoesNothingButClearKeys) {
     SwitchToScreen(title.get(), 0);
     calls.clear();
+    KeyPressed[57] = 1;
+    Joysticks[0].buttons[3] = 1;
     SwitchToScreen(title.get(), 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(ScreenStackTop(), 1);
+    EXPECT_EQ(KeyPressed[57], 0);
+    EXPECT_EQ(Joysticks[0].buttons[3], 0);
+}
+
+TEST_F(ScreenManagerTest, BackKeepsThePressedKeys) {
+    MockScreen menu("Menu");
+    SwitchToScreen(title.get(), 0);
+    SwitchToScreen(&menu, 0);
+    KeyPressed[57] = 1;
+    menu.Back(0);
+    EXPECT_EQ(KeyPressed[57], 1);
+    KeyPressed[57] = 0;
 }
 
 TEST_F(ScreenManagerTest, ResetToRootFromDepth) {
