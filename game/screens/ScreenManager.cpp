@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "platform/Clock.h"
 
@@ -77,7 +78,9 @@ int Screen::Oscillate(int period) const {
 }
 
 void SwitchToScreen(Screen* screen, int argument) {
-    // Input: clear the pressed-in-this-frame key table and the joystick buttons here.
+    // A key or button that led here must not act again on the next screen.
+    ClearPressedKeys();
+    ClearJoystickButtons();
     if (screen && screen != current)
         screen->Show(argument);
 }
