@@ -249,6 +249,8 @@ int EngineInit(int fullscreen) {
     SetDetailLevelSource(&Settings.DetailLevel);
     if (!Graphics::Init(800, 600, fullscreen, 0))
         return 0;
+    // A failed Direct3D start has lowered the detail level to 0.
+    Settings.Direct3DEnabled = Settings.DetailLevel != 0 ? 1 : 0;
     if (!InitInput(1))
         return -1;
     if (!GameTexts.Load("Texts\\eng\\str_eng.txt"))

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Script.h"
+#include "platform/Video.h"
 #include "platform/Window.h"
 #include "support/TestSupport.h"
 
@@ -154,6 +155,31 @@ TEST_F(StartupTest, EngineInitStartsTheLogAndIsReleasedAgain) {
     EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
                   .find("Call EngineRelease()\nReturn EngineRelease()\n"),
               std::string::npos);
+}
+
+TEST_F(StartupTest, FailedDirect3DStartRunsTheEffectsWithout) {
+    class NoDirect3D : public platform::VideoDevice {
+    public:
+        platform::DxResult QueryDirect3D() override { return platform::DDERR_GENERIC; }
+    };
+    struct Row {
+        int detail;
+        bool withDirect3D;
+        int detailAfter, enabledAfter;
+    } rows[] = {{2, true, 2, 1}, {2, false, 0, 0}, {0, true, 0, 0}};
+    for (const Row& r : rows) {
+        Settings = GameSettings{};
+        Settings.DetailLevel = r.detail;
+        Settings.Direct3DEnabled = r.detail != 0;
+        if (!r.withDirect3D)
+            SetVideoDeviceForNextInit(std::make_unique<NoDirect3D>());
+        platform::EnableVirtualTime(70000);
+        ASSERT_EQ(EngineInit(1), 1);
+        EXPECT_EQ(Settings.DetailLevel, r.detailAfter) << r.detail << " " << r.withDirect3D;
+        EXPECT_EQ(Settings.Direct3DEnabled, r.enabledAfter) << r.detail << " " << r.withDirect3D;
+        EngineRelease();
+        Graphics::Release();
+    }
 }
 
 TEST_F(StartupTest, MissingTextTableFailsTheEngineStart) {
