@@ -206,7 +206,9 @@ void FrameTick() {
     LastFrameTime = now;
     PollInput();
     TickScreen();
-    DXFlip(1);
+    // Game logic counts frames: waiting for another refresh rate would change its speed.
+    const int hz = platform::DisplayRefreshRate();
+    DXFlip(hz >= 59 && hz <= 61 ? 1 : 0);
     FXUpdateMusic();
     if (KeyPressed[kPrintScreenKey])
         TakeScreenshot();

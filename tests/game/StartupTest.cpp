@@ -95,6 +95,32 @@ TEST_F(StartupTest, FramePacing) {
     }
 }
 
+TEST_F(StartupTest, FlipWaitsForVsyncOnlyAtSixtyHertz) {
+    class FlipRecorder : public platform::VideoDevice {
+    public:
+        std::vector<bool>* flips = nullptr;
+        platform::DxResult Flip(bool vsync) override {
+            flips->push_back(vsync);
+            return platform::DD_OK;
+        }
+    };
+    std::vector<bool> flips;
+    auto device = std::make_unique<FlipRecorder>();
+    device->flips = &flips;
+    SetVideoDeviceForNextInit(std::move(device));
+    ASSERT_EQ(Graphics::Init(800, 600, 1, 0), 1);
+    platform::EnableVirtualTime(100000);
+    FrameTick();  // no window: the refresh rate is unknown
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(CreateMainWindow(1), 1) << platform::LastWindowError();
+    const int hz = platform::DisplayRefreshRate();
+    EXPECT_GE(hz, 0);
+    platform::AdvanceVirtualTime(16);
+    FrameTick();
+    Graphics::Release();
+    EXPECT_EQ(flips, (std::vector<bool>{false, hz >= 59 && hz <= 61})) << hz << " Hz";
+}
+
 TEST_F(StartupTest, FpsIsMeasuredOverMoreThanOneSecond) {
     platform::EnableVirtualTime(5000);
     EXPECT_FLOAT_EQ(GetFps(), 0.2f);  // one frame over the 5 s since 0
