@@ -208,7 +208,9 @@ void FrameTick() {
     LastFrameTime = now;
     PollInput();
     TickScreen();
-    DXFlip(1);
+    // Game logic counts frames: waiting for another refresh rate would change its speed.
+    const int hz = platform::DisplayRefreshRate();
+    DXFlip(hz >= 59 && hz <= 61 ? 1 : 0);
     FXUpdateMusic();
     if (KeyPressed[kPrintScreenKey])
         TakeScreenshot();
@@ -251,6 +253,8 @@ int EngineInit(int fullscreen) {
     SetDetailLevelSource(&Settings.DetailLevel);
     if (!Graphics::Init(800, 600, fullscreen, 0))
         return 0;
+    // A failed Direct3D start has lowered the detail level to 0.
+    Settings.Direct3DEnabled = Settings.DetailLevel != 0 ? 1 : 0;
     if (!InitInput(1))
         return -1;
     if (!GameTexts.Load("Texts\\eng\\str_eng.txt"))

@@ -375,6 +375,16 @@ void WaitEvent() {
         SDL_WaitEvent(nullptr);
 }
 
+int DisplayRefreshRate() {
+    if (!window)
+        return 0;
+    const int display = SDL_GetWindowDisplayIndex(window.get());
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void ShowMouseCursor(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

@@ -76,6 +76,10 @@ bool PollEvent(Event& out);
 // session, where no real event is waited for.
 void WaitEvent();
 
+// The refresh rate in Hz of the display showing the window; 0 when there is no window or
+// the driver does not say (headless drivers).
+int DisplayRefreshRate();
+
 void ShowMouseCursor(bool show);
 // Keeps the display and the system from going to sleep while the game runs.
 void KeepDisplayAwake();

@@ -78,7 +78,7 @@ int Screen::Oscillate(int period) const {
 }
 
 void SwitchToScreen(Screen* screen, int argument) {
-    // A key that switched screens must not act again on the new one.
+    // A key or button that led here must not act again on the next screen.
     ClearPressedKeys();
     ClearJoystickButtons();
     if (screen && screen != current)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Log.h"
 #include "Engine/Input.h"
+#include "Engine/Log.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
@@ -123,26 +123,39 @@ TEST_F(ScreenManagerTest, ShowReleasesThePreviousScreenFirst) {
     EXPECT_EQ(title->FramesShown, 4);
 }
 
-TEST_F(ScreenManagerTest, SwitchToTheCurrentScreenDoesNothingButClearKeys) {
+TEST_F(ScreenManagerTest, SwitchToTheCurrentScreenOnlyClearsTheInput) {
     SwitchToScreen(title.get(), 0);
     calls.clear();
-    KeyPressed[57] = 1;
-    Joysticks[0].buttons[3] = 1;
+    KeyPressed[28] = 1;
+    KeyPressed[0xB7] = 1;
+    Joysticks[0].buttons[1] = 1;
+    Joysticks[1].buttons[3] = 1;
     SwitchToScreen(title.get(), 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(ScreenStackTop(), 1);
-    EXPECT_EQ(KeyPressed[57], 0);
-    EXPECT_EQ(Joysticks[0].buttons[3], 0);
+    EXPECT_EQ(KeyPressed[28], 0);
+    EXPECT_EQ(KeyPressed[0xB7], 0);
+    EXPECT_EQ(Joysticks[0].buttons[1], 0);
+    EXPECT_EQ(Joysticks[1].buttons[3], 0);
 }
 
-TEST_F(ScreenManagerTest, BackKeepsThePressedKeys) {
-    MockScreen menu("Menu");
+TEST_F(ScreenManagerTest, BackAndResetKeepTheInput) {
     SwitchToScreen(title.get(), 0);
-    SwitchToScreen(&menu, 0);
+    SwitchToScreen(menu.get(), 0);
     KeyPressed[57] = 1;
-    menu.Back(0);
+    Joysticks[0].buttons[0] = 1;
+    menu->Back(0);
     EXPECT_EQ(KeyPressed[57], 1);
-    KeyPressed[57] = 0;
+    EXPECT_EQ(Joysticks[0].buttons[0], 1);
+    SwitchToScreen(menu.get(), 0);
+    SwitchToScreen(options.get(), 0);
+    KeyPressed[57] = 1;
+    Joysticks[0].buttons[0] = 1;
+    ResetToRootScreen();
+    EXPECT_EQ(KeyPressed[57], 1);
+    EXPECT_EQ(Joysticks[0].buttons[0], 1);
+    ClearPressedKeys();
+    ClearJoystickButtons();
 }
 
 TEST_F(ScreenManagerTest, ResetToRootFromDepth) {

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Script.h"
+#include "platform/Video.h"
 #include "platform/Window.h"
 #include "support/TestSupport.h"
 
@@ -94,6 +95,32 @@ TEST_F(StartupTest, FramePacing) {
     }
 }
 
+TEST_F(StartupTest, FlipWaitsForVsyncOnlyAtSixtyHertz) {
+    class FlipRecorder : public platform::VideoDevice {
+    public:
+        std::vector<bool>* flips = nullptr;
+        platform::DxResult Flip(bool vsync) override {
+            flips->push_back(vsync);
+            return platform::DD_OK;
+        }
+    };
+    std::vector<bool> flips;
+    auto device = std::make_unique<FlipRecorder>();
+    device->flips = &flips;
+    SetVideoDeviceForNextInit(std::move(device));
+    ASSERT_EQ(Graphics::Init(800, 600, 1, 0), 1);
+    platform::EnableVirtualTime(100000);
+    FrameTick();  // no window: the refresh rate is unknown
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(CreateMainWindow(1), 1) << platform::LastWindowError();
+    const int hz = platform::DisplayRefreshRate();
+    EXPECT_GE(hz, 0);
+    platform::AdvanceVirtualTime(16);
+    FrameTick();
+    Graphics::Release();
+    EXPECT_EQ(flips, (std::vector<bool>{false, hz >= 59 && hz <= 61})) << hz << " Hz";
+}
+
 TEST_F(StartupTest, FpsIsMeasuredOverMoreThanOneSecond) {
     platform::EnableVirtualTime(5000);
     EXPECT_FLOAT_EQ(GetFps(), 0.2f);  // one frame over the 5 s since 0
@@ -154,6 +181,31 @@ TEST_F(StartupTest, EngineInitStartsTheLogAndIsReleasedAgain) {
     EXPECT_NE(testsupport::ReadFile(dir / "Log.txt")
                   .find("Call EngineRelease()\nReturn EngineRelease()\n"),
               std::string::npos);
+}
+
+TEST_F(StartupTest, FailedDirect3DStartRunsTheEffectsWithout) {
+    class NoDirect3D : public platform::VideoDevice {
+    public:
+        platform::DxResult QueryDirect3D() override { return platform::DDERR_GENERIC; }
+    };
+    struct Row {
+        int detail;
+        bool withDirect3D;
+        int detailAfter, enabledAfter;
+    } rows[] = {{2, true, 2, 1}, {2, false, 0, 0}, {0, true, 0, 0}};
+    for (const Row& r : rows) {
+        Settings = GameSettings{};
+        Settings.DetailLevel = r.detail;
+        Settings.Direct3DEnabled = r.detail != 0;
+        if (!r.withDirect3D)
+            SetVideoDeviceForNextInit(std::make_unique<NoDirect3D>());
+        platform::EnableVirtualTime(70000);
+        ASSERT_EQ(EngineInit(1), 1);
+        EXPECT_EQ(Settings.DetailLevel, r.detailAfter) << r.detail << " " << r.withDirect3D;
+        EXPECT_EQ(Settings.Direct3DEnabled, r.enabledAfter) << r.detail << " " << r.withDirect3D;
+        EngineRelease();
+        Graphics::Release();
+    }
 }
 
 TEST_F(StartupTest, MissingTextTableFailsTheEngineStart) {
