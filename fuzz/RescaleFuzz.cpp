@@ -1,6 +1,7 @@
 // The image rescaler with sizes from the input: a loaded picture of any size is stretched
 // onto a texture of up to 1024 x 1024. Eight bytes give the source and destination sizes
 // (the source's bounded so that one run stays fast), the rest fills the source plane.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int sh = in.U16() % 4097;
     int dw = in.U16() % 1025;
     int dh = in.U16() % 1025;
-    while (static_cast<long>(sw) * sh > 16384) sw > sh ? sw /= 2 : sh /= 2;
-    while (static_cast<long>(dw) * dh > 16384) dw > dh ? dw /= 2 : dh /= 2;
+    // The work grows with each plane's area and with the intermediate plane (destination
+    // width x source height); empty sides count as 1.
+    auto area = [](int a, int b) { return static_cast<long>(std::max(a, 1)) * std::max(b, 1); };
+    while (area(sw, sh) > 16384) sw > sh ? sw /= 2 : sh /= 2;
+    while (area(dw, dh) > 16384) dw > dh ? dw /= 2 : dh /= 2;
+    while (area(dw, sh) > 65536) dw > sh ? dw /= 2 : sh /= 2;
     const int sspan = sw + in.Byte() % 4;
     const int dspan = dw + in.Byte() % 4;
 
