@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +113,9 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
         std::string_view args = rest.empty() ? rest : rest.substr(1);
 
         using K = ScriptEvent::Kind;
+        // press and click release in the next frame, which must not wrap round to frame 0.
+        if ((command == "press" || command == "click") && ev.frame == UINT32_MAX)
+            return Fail(error, lineNo, "the release would fall after the last frame");
         if (command == "keydown" || command == "keyup" || command == "press") {
             std::string name(Trim(args));
             ev.scancode = ScancodeFromName(name);

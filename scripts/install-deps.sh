@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev zlib1g-dev libogg-dev libvorbis-dev
   libdevil-dev libjpeg62-turbo-dev libssl-dev
   libopenmpt-dev libcurl4-openssl-dev libimgui-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libclang-rt-14-dev
 )
 
 missing=()

@@ -104,6 +104,9 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         {"1 capture\n", "line 1:"},
         {"1 close now\n", "line 1:"},
         {"99999999999 close\n", "line 1:"},
+        // The release in frame N + 1 would wrap round to frame 0, before the press.
+        {"4294967295 press Space\n", "line 1:"},
+        {"1 close\n4294967295 click 1 2\n", "line 2:"},
     };
     for (const Row& r : rows) {
         platform::Script s;
@@ -111,6 +114,13 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         EXPECT_FALSE(platform::ParseScript(r.text, s, error)) << r.text;
         EXPECT_EQ(error.rfind(r.line, 0), 0u) << r.text << " gave " << error;
     }
+    // One frame earlier the release still fits.
+    platform::Script s;
+    std::string error;
+    ASSERT_TRUE(platform::ParseScript("4294967294 press Space\n", s, error)) << error;
+    ASSERT_EQ(s.events.size(), 2u);
+    EXPECT_EQ(s.events[1].kind, platform::ScriptEvent::Kind::KeyUp);
+    EXPECT_EQ(s.events[1].frame, 4294967295u);
 }
 
 TEST(ScriptSession, FromEnvironment) {
