@@ -1,5 +1,7 @@
 #include "Engine/FramesHolder.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +31,15 @@ void ParseFour(const char* text, int out[4]) {
         if (end == p) {
             return;
         }
-        out[i] = static_cast<int>(v);
+        out[i] = static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
         p = end;
     }
+}
+
+// x + extent, held at the int range so hostile numbers cannot overflow.
+int Far(int x, int extent) {
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(x) + extent, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -64,8 +72,8 @@ int FramesHolder::Init(const char* path) {
             ParseFour(value, v);
             e.left = v[0];
             e.top = v[1];
-            e.right = v[0] + v[2];
-            e.bottom = v[1] + v[3];
+            e.right = Far(v[0], v[2]);
+            e.bottom = Far(v[1], v[3]);
         } else {
             ini.GetString(section, "rect", "", value, sizeof value);
             ParseFour(value, v);

@@ -44,32 +44,40 @@ DxResult Surface::BltFast(int x, int y, Surface& src, const Rect* srcRect, bool 
     if (lost_ || src.lost_) {
         return DDERR_SURFACELOST;
     }
-    Rect r = srcRect ? *srcRect : Rect{0, 0, src.width_, src.height_};
+    const Rect given = srcRect ? *srcRect : Rect{0, 0, src.width_, src.height_};
+    // Clipped in 64 bits, so rectangles and positions anywhere in the int range are safe.
+    std::int64_t left = given.left, top = given.top, right = given.right, bottom = given.bottom;
+    std::int64_t dx = x, dy = y;
     // Cut to the source surface, moving the destination along.
-    if (r.left < 0) {
-        x -= r.left;
-        r.left = 0;
+    if (left < 0) {
+        dx -= left;
+        left = 0;
     }
-    if (r.top < 0) {
-        y -= r.top;
-        r.top = 0;
+    if (top < 0) {
+        dy -= top;
+        top = 0;
     }
-    r.right = std::min(r.right, src.width_);
-    r.bottom = std::min(r.bottom, src.height_);
+    right = std::min<std::int64_t>(right, src.width_);
+    bottom = std::min<std::int64_t>(bottom, src.height_);
     // Cut to this surface.
-    if (x < 0) {
-        r.left -= x;
-        x = 0;
+    if (dx < 0) {
+        left -= dx;
+        dx = 0;
     }
-    if (y < 0) {
-        r.top -= y;
-        y = 0;
+    if (dy < 0) {
+        top -= dy;
+        dy = 0;
     }
-    r.right = std::min(r.right, r.left + (width_ - x));
-    r.bottom = std::min(r.bottom, r.top + (height_ - y));
-    if (r.right <= r.left || r.bottom <= r.top) {
+    right = std::min(right, left + (width_ - dx));
+    bottom = std::min(bottom, top + (height_ - dy));
+    if (right <= left || bottom <= top) {
         return DD_OK;
     }
+    // Everything now lies inside both surfaces.
+    const Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                 static_cast<int>(bottom)};
+    x = static_cast<int>(dx);
+    y = static_cast<int>(dy);
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     const bool keyed = useKey && src.hasKey_;

@@ -1,5 +1,7 @@
 #include "Engine/Graphics/Blending.h"
 
+#include <climits>
+
 std::uint32_t RgbTo16Red[256];
 std::uint32_t RgbTo16Green[256];
 std::uint32_t RgbTo16Blue[256];
@@ -31,19 +33,30 @@ void BuildColorTables(int is555) {
 }
 
 bool ClipBlitRect(int& x, int& y, platform::Rect& src) {
-    if (x < 0) {
-        src.left -= x;
-        x = 0;
+    // Worked in 64 bits: sprite rectangles come from data files and may hold any int.
+    std::int64_t cx = x, cy = y;
+    std::int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
+    if (cx < 0) {
+        left -= cx;
+        cx = 0;
     }
-    if (x + (src.right - src.left) > PlayfieldWidth) {
-        src.right = src.left - x + PlayfieldWidth;
+    if (cx + (right - left) > PlayfieldWidth) {
+        right = left - cx + PlayfieldWidth;
     }
-    if (y < 0) {
-        src.top -= y;
-        y = 0;
+    if (cy < 0) {
+        top -= cy;
+        cy = 0;
     }
-    if (y + (src.bottom - src.top) > PlayfieldHeight) {
-        src.bottom = src.top - y + PlayfieldHeight;
+    if (cy + (bottom - top) > PlayfieldHeight) {
+        bottom = top - cy + PlayfieldHeight;
     }
+    const auto fits = [](std::int64_t v) { return v >= INT_MIN && v <= INT_MAX; };
+    if (!fits(cx) || !fits(cy) || !fits(left) || !fits(top) || !fits(right) || !fits(bottom)) {
+        return false;  // nothing of it can be drawn; the caller's values stay
+    }
+    x = static_cast<int>(cx);
+    y = static_cast<int>(cy);
+    src = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+           static_cast<int>(bottom)};
     return src.right > src.left && src.bottom > src.top;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,10 @@ TEST(ClipBlitRect, TableOfPositions) {
         {100, 600, {0, 0, 32, 16}, false, 100, 600, {0, 0, 32, -56}},  // wholly below
         {800, 0, {0, 0, 32, 16}, false, 800, 0, {0, 0, 0, 16}},
         {0, 0, {0, 0, 800, 544}, true, 0, 0, {0, 0, 800, 544}},
+        // Rectangles from hostile data files at the ends of the int range.
+        {5, 0, {0, 0, INT_MAX, 16}, true, 5, 0, {0, 0, 795, 16}},
+        {-10, 0, {INT_MIN, 0, INT_MAX, 16}, true, 0, 0, {INT_MIN + 10, 0, INT_MIN + 810, 16}},
+        {-10, 0, {INT_MAX, 0, INT_MAX, 16}, false, -10, 0, {INT_MAX, 0, INT_MAX, 16}},
     };
     for (const Case& c : cases) {
         int x = c.x, y = c.y;

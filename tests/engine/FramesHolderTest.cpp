@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Engine/FramesHolder.h"
 #include "GraphicsTestSupport.h"
 
@@ -51,6 +53,22 @@ TEST_F(FramesFile, MissingKeysAndNumbersCountAsZero) {
         EXPECT_EQ(r.right, c.want.right) << c.index;
         EXPECT_EQ(r.bottom, c.want.bottom) << c.index;
     }
+}
+
+TEST_F(FramesFile, HugeNumbersAreHeldAtTheIntRange) {
+    testsupport::WriteFile(folder.dir() / "f.ini",
+                           "[Sprite 1]\nname=Big\nrectsx = 2147483000, -2147483000, 5000, -5000\n"
+                           "[Sprite 2]\nname=Long\nrect = 99999999999 -99999999999 1 2\n");
+    FramesHolder h;
+    ASSERT_EQ(h.Init("f.ini"), 1);
+    platform::Rect r;
+    ASSERT_EQ(h.GetRectByIndex(0, &r), 1);
+    EXPECT_EQ(r.left, 2147483000);
+    EXPECT_EQ(r.right, INT_MAX);
+    EXPECT_EQ(r.bottom, INT_MIN);
+    ASSERT_EQ(h.GetRectByIndex(1, &r), 1);
+    EXPECT_EQ(r.left, INT_MAX);
+    EXPECT_EQ(r.top, INT_MIN);
 }
 
 TEST_F(FramesFile, LookupsOutsideTheTableFailAndLeaveOutputAlone) {

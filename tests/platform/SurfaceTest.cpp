@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/Png.h"
@@ -74,9 +75,18 @@ TEST(SurfaceBlit, ClipsAtEveryEdgeOfBothSurfaces) {
 }
 
 TEST(SurfaceBlit, EmptyInvertedOrOutsideRectanglesCopyNothing) {
-    const Rect rects[] = {{4, 0, 4, 6}, {5, 0, 2, 6}, {0, 5, 8, 1}, {9, 0, 12, 6}, {0, 0, 8, 6}};
-    const int positions[][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {25, 0}};
-    for (int i = 0; i < 5; ++i) {
+    // The last rows come from hostile sprite files: extremes of the int range.
+    const Rect rects[] = {{4, 0, 4, 6},
+                          {5, 0, 2, 6},
+                          {0, 5, 8, 1},
+                          {9, 0, 12, 6},
+                          {0, 0, 8, 6},
+                          {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                          {0, 0, INT_MAX, INT_MAX},
+                          {0, 0, 8, 6}};
+    const int positions[][2] = {
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {25, 0}, {5, 5}, {INT_MIN, INT_MIN}, {INT_MAX, 0}};
+    for (int i = 0; i < 8; ++i) {
         SurfaceHost host;
         Surface* dst = nullptr;
         ASSERT_EQ(host.CreateSurface(20, 10, SurfaceKind::Plain, &dst), DD_OK);
