@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,16 @@ std::uint32_t Code(Char c) {
     else
         return static_cast<std::uint32_t>(c);
 }
+
+// An 8-bit copy of a glyph bitmap, freed with the library that made it.
+struct ConvertedBitmap {
+    explicit ConvertedBitmap(FT_Library library) : library(library) { FT_Bitmap_Init(&bitmap); }
+    ~ConvertedBitmap() { FT_Bitmap_Done(library, &bitmap); }
+    ConvertedBitmap(const ConvertedBitmap&) = delete;
+    ConvertedBitmap& operator=(const ConvertedBitmap&) = delete;
+    FT_Library library;
+    FT_Bitmap bitmap;
+};
 
 }  // namespace
 
@@ -134,7 +145,18 @@ int TextFont::DrawGlyph(std::uint32_t character) {
     FT_GlyphSlot slot = face_->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return penX_;
-    const FT_Bitmap& bm = slot->bitmap;
+    // Bitmap strikes (bitmap-only fonts, embedded bitmaps) keep their own pixel mode, such
+    // as one bit per pixel: they are widened to one coverage byte per pixel first.
+    ConvertedBitmap converted(library_);
+    const FT_Bitmap* source = &slot->bitmap;
+    int levels = 256;
+    if (source->pixel_mode != FT_PIXEL_MODE_GRAY) {
+        if (FT_Bitmap_Convert(library_, source, &converted.bitmap, 1) != 0)
+            return penX_;
+        source = &converted.bitmap;
+        levels = std::max(2, static_cast<int>(converted.bitmap.num_grays));
+    }
+    const FT_Bitmap& bm = *source;
     const int x0 = penX_ + slot->bitmap_left;
     const int y0 = penY_ - slot->bitmap_top;
     if (pixels_ && bm.buffer) {
@@ -148,7 +170,8 @@ int TextFont::DrawGlyph(std::uint32_t character) {
                 const int x = x0 + col;
                 if (x < 0 || x >= targetWidth_)
                     continue;
-                dst[x] = BlendCoverage(dst[x], colour_, src[col], mode_);
+                const int coverage = levels == 256 ? src[col] : src[col] * 255 / (levels - 1);
+                dst[x] = BlendCoverage(dst[x], colour_, coverage, mode_);
             }
         }
     }

@@ -199,3 +199,37 @@ TEST_F(TextFontTest, WidthsAndLongTexts) {
     EXPECT_EQ(none.Load("fonts\\nothing.ttf"), 0);
     EXPECT_EQ(none.GetTextWidth(u"AB"), 0);
 }
+
+// A font of bitmap strikes gives one bit per pixel, not coverage bytes: the glyph must be
+// drawn from its own bits (left half set) without reading past them.
+TEST_F(TextFontTest, OneBitGlyphsAreDrawnFromTheirOwnBits) {
+    std::string bdf =
+        "STARTFONT 2.1\n"
+        "FONT -kr-test-medium-r-normal--32-320-75-75-c-320-iso10646-1\n"
+        "SIZE 32 75 75\nFONTBOUNDINGBOX 32 32 0 -4\n"
+        "STARTPROPERTIES 3\nPIXEL_SIZE 32\nFONT_ASCENT 28\nFONT_DESCENT 4\nENDPROPERTIES\n"
+        "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 32 0\nBBX 32 32 0 -4\n"
+        "BITMAP\n";
+    for (int row = 0; row < 32; ++row) bdf += "FFFF0000\n";
+    bdf += "ENDCHAR\nENDFONT\n";
+    testsupport::WriteFile("fonts/strike.bdf", bdf);
+    TextFont strike;
+    ASSERT_EQ(strike.Load("fonts\\strike.bdf"), 1);
+    strike.SetTarget(At(0, 0), kPitch, kW, kH);
+    strike.SetClipRect({0, 0, kW, kH});
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Clear();
+        strike.SetBlend(mode, 0);
+        strike.PrintfW(10, 40, 0xFFFFFF, u"A");
+        EXPECT_EQ(strike.PenX(), 10 + 32);
+        // Rows 12..43 (baseline 40, 28 above it), columns 10..25 set, 26..41 clear.
+        const std::uint16_t white = RgbTo16(0xFFFFFF);
+        int inside = 0;
+        for (int y = 12; y < 44; ++y)
+            for (int x = 10; x < 26; ++x) inside += *At(x, y) == white;
+        EXPECT_EQ(inside, 16 * 32);
+        EXPECT_EQ(CountColour(white), 16 * 32);
+        EXPECT_TRUE(GuardIntact());
+    }
+}
