@@ -266,9 +266,14 @@ int FXDecodeOgg(const void* bytes, int size, ByteBuffer& out) {
                     std::size_t k = 0;
                     for (int i = 0; i < samples; ++i) {
                         for (int c = 0; c < channels; ++c) {
-                            // Truncation toward zero, then clipping, as the game's decoder did.
-                            int v = static_cast<int>(pcm[c][i] * 32767.0f);
-                            v = std::clamp(v, -32768, 32767);
+                            // Truncation toward zero, then clipping, as the game's decoder did;
+                            // the clip comes first in float so a damaged stream's huge or NaN
+                            // values cannot overflow the conversion (NaN gives 0).
+                            const float f = pcm[c][i] * 32767.0f;
+                            const int v = f >= 32767.0f    ? 32767
+                                          : f <= -32768.0f ? -32768
+                                          : f == f         ? static_cast<int>(f)
+                                                           : 0;
                             chunk[k++] = static_cast<std::uint8_t>(v & 0xFF);
                             chunk[k++] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
                         }
