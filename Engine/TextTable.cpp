@@ -188,17 +188,17 @@ private:
     std::size_t len_ = 0;
 };
 
-struct Spec {
+struct FieldFormat {
     bool left = false;
     bool zero = false;
     int width = 0;
 };
 
-void PutPadded(WideSink& sink, const Spec& spec, const std::u16string& body, bool numeric) {
-    const int pad = spec.width - static_cast<int>(body.size());
+void PutPadded(WideSink& sink, const FieldFormat& field, const std::u16string& body, bool numeric) {
+    const int pad = field.width - static_cast<int>(body.size());
     std::size_t from = 0;
-    if (pad > 0 && !spec.left) {
-        const bool zeros = spec.zero && numeric;
+    if (pad > 0 && !field.left) {
+        const bool zeros = field.zero && numeric;
         if (zeros && !body.empty() && body[0] == u'-') {
             sink.Put(u'-');
             from = 1;
@@ -206,7 +206,7 @@ void PutPadded(WideSink& sink, const Spec& spec, const std::u16string& body, boo
         for (int i = 0; i < pad; ++i) sink.Put(zeros ? u'0' : u' ');
     }
     for (std::size_t i = from; i < body.size(); ++i) sink.Put(body[i]);
-    if (pad > 0 && spec.left) {
+    if (pad > 0 && field.left) {
         for (int i = 0; i < pad; ++i) sink.Put(u' ');
     }
 }
@@ -235,19 +235,19 @@ int VFormatW(std::span<char16_t> out, const char16_t* format, va_list args) {
             continue;
         }
         const char16_t* start = p;
-        Spec spec;
+        FieldFormat field;
         ++p;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                field.left = true;
             else if (*p == u'0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         while (*p >= u'0' && *p <= u'9') {
-            if (spec.width < 4096)
-                spec.width = spec.width * 10 + (*p - u'0');
+            if (field.width < 4096)
+                field.width = field.width * 10 + (*p - u'0');
             ++p;
         }
         switch (*p) {
@@ -259,23 +259,23 @@ int VFormatW(std::span<char16_t> out, const char16_t* format, va_list args) {
                 std::u16string body = Digits(static_cast<std::uint64_t>(v < 0 ? -v : v), 10);
                 if (v < 0)
                     body.insert(body.begin(), u'-');
-                PutPadded(sink, spec, body, true);
+                PutPadded(sink, field, body, true);
                 break;
             }
             case u'u':
-                PutPadded(sink, spec, Digits(va_arg(args, unsigned), 10), true);
+                PutPadded(sink, field, Digits(va_arg(args, unsigned), 10), true);
                 break;
             case u'x':
-                PutPadded(sink, spec, Digits(va_arg(args, unsigned), 16), true);
+                PutPadded(sink, field, Digits(va_arg(args, unsigned), 16), true);
                 break;
             case u'c':
-                PutPadded(sink, spec, std::u16string(1, static_cast<char16_t>(va_arg(args, int))),
+                PutPadded(sink, field, std::u16string(1, static_cast<char16_t>(va_arg(args, int))),
                           false);
                 break;
             case u's': {
                 const char16_t* s = va_arg(args, const char16_t*);
                 const std::u16string body = s ? std::u16string(s) : std::u16string(u"(null)");
-                PutPadded(sink, spec, body, false);
+                PutPadded(sink, field, body, false);
                 break;
             }
             case u'S': {
@@ -285,7 +285,7 @@ int VFormatW(std::span<char16_t> out, const char16_t* format, va_list args) {
                     body = u"(null)";
                 else
                     for (; *s; ++s) body.push_back(static_cast<unsigned char>(*s));
-                PutPadded(sink, spec, body, false);
+                PutPadded(sink, field, body, false);
                 break;
             }
             default:

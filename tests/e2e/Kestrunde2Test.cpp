@@ -1,25 +1,16 @@
 // End-to-end runs of the real Kestrunde2 program, headless, on a copy of the demo data.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "Engine/Bitmap.h"
+#include "ProgramRun.h"
 #include "platform/FileIO.h"
 #include "platform/Png.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,100 +19,9 @@ using namespace std::chrono_literals;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// One run of the program in its own folder, with its own runtime folder for the lock.
-class Kestrunde2Run : public ::testing::Test {
-protected:
-    testsupport::TempDir root;
-    std::string runDir = root / "run";
-    std::string runtimeDir = root / "runtime";
-    std::map<std::string, std::string> env;
+class Kestrunde2Run : public e2e::ProgramRun {};
 
-    void SetUp() override {
-        const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / "kestrunde2";
-        if (fs::exists(demo / "KR2.dat")) {
-            fs::copy(demo, runDir, fs::copy_options::recursive);
-        } else {
-            fs::create_directories(runDir);  // the archive mount falls back to a plain folder
-        }
-        fs::create_directories(runtimeDir);
-        for (char** e = environ; *e; ++e) {
-            std::string kv = *e;
-            const auto eq = kv.find('=');
-            if (eq != std::string::npos)
-                env[kv.substr(0, eq)] = kv.substr(eq + 1);
-        }
-        env.erase("KR_SCRIPT");
-        env["SDL_VIDEODRIVER"] = "offscreen";
-        env["SDL_AUDIODRIVER"] = "dummy";
-        env["XDG_RUNTIME_DIR"] = runtimeDir;
-    }
-
-    void UseScript(const std::string& text) {
-        WriteFile(root / "script.txt", text);
-        env["KR_SCRIPT"] = root / "script.txt";
-    }
-
-    // Starts the program in runDir; its output goes to a file beside the run folder.
-    pid_t Start(const std::vector<std::string>& args, const std::string& outName = "output.txt") {
-        std::vector<std::string> argStore = {KR_KESTRUNDE2};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<std::string> envStore;
-        for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
-        std::vector<char*> argv, envp;
-        for (auto& a : argStore) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : envStore) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string out = root / outName;
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            if (chdir(runDir.c_str()) != 0)
-                _exit(126);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        return pid;
-    }
-
-    // The exit status, or nothing when the program was killed, crashed or ran too long.
-    static std::optional<int> Wait(pid_t pid, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (true) {
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid)
-                break;
-            if (r < 0)
-                return std::nullopt;
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        if (!WIFEXITED(status))
-            return std::nullopt;
-        return WEXITSTATUS(status);
-    }
-
-    std::optional<int> Run(const std::vector<std::string>& args = {}) {
-        return Wait(Start(args), 120s);
-    }
-
-    std::string Output(const std::string& name = "output.txt") { return ReadFile(root / name); }
-    std::string Log() { return ReadFile(runDir + "/Log.txt"); }
-    std::string Ini() { return ReadFile(runDir + "/Kestrunde2.ini"); }
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using e2e::Contains;
 
 // Equal, where '#' in the pattern stands for any digit.
 bool Matches(const std::string& text, const std::string& pattern) {

@@ -42,24 +42,29 @@ protected:
             if (eq != std::string::npos)
                 env[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
+        env.erase("KR_SCRIPT");
         env["SDL_VIDEODRIVER"] = "offscreen";
         env["SDL_AUDIODRIVER"] = "dummy";
         env["XDG_RUNTIME_DIR"] = runtimeDir;
     }
 
-    // Runs the program on a script to its end; the exit status, or nothing when it was
-    // killed, crashed or ran longer than two minutes.
-    std::optional<int> RunScript(const std::string& script) {
-        testsupport::WriteFile(root / "script.txt", script);
+    void UseScript(const std::string& text) {
+        testsupport::WriteFile(root / "script.txt", text);
         env["KR_SCRIPT"] = root / "script.txt";
+    }
+
+    // Starts the program in runDir; its output goes to a file beside the run folder.
+    pid_t Start(const std::vector<std::string>& args, const std::string& outName = "output.txt") {
+        std::vector<std::string> argStore = {KR_KESTRUNDE2};
+        argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<std::string> envStore;
         for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
-        std::vector<char*> envp;
+        std::vector<char*> argv, envp;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
         for (auto& e : envStore) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = KR_KESTRUNDE2;
-        char* argv[] = {program.data(), nullptr};
-        const std::string out = root / "output.txt";
+        const std::string out = root / outName;
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -69,12 +74,22 @@ protected:
             }
             if (chdir(runDir.c_str()) != 0)
                 _exit(126);
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        return pid;
+    }
+
+    // The exit status, or nothing when the program was killed, crashed or ran too long.
+    static std::optional<int> Wait(pid_t pid, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        while (true) {
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid)
+                break;
+            if (r < 0)
+                return std::nullopt;
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
@@ -87,7 +102,19 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    std::string Output() { return testsupport::ReadFile(root / "output.txt"); }
+    std::optional<int> Run(const std::vector<std::string>& args = {}) {
+        return Wait(Start(args), std::chrono::seconds(120));
+    }
+
+    // Runs the program on a script to its end.
+    std::optional<int> RunScript(const std::string& script) {
+        UseScript(script);
+        return Run();
+    }
+
+    std::string Output(const std::string& name = "output.txt") {
+        return testsupport::ReadFile(root / name);
+    }
     std::string Log() { return testsupport::ReadFile(runDir + "/Log.txt"); }
     std::string Ini() { return testsupport::ReadFile(runDir + "/Kestrunde2.ini"); }
 
@@ -100,6 +127,10 @@ protected:
         return image ? *image : platform::RgbaImage{};
     }
 };
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // 0xRRGGBB of a captured pixel.
 inline std::uint32_t PixelAt(const platform::RgbaImage& image, int x, int y) {

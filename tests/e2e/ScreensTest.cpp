@@ -6,12 +6,9 @@
 
 namespace {
 
+using e2e::Contains;
 using e2e::CountPixels;
 using e2e::PixelAt;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The screens switched to, in order, from the log.
 std::vector<std::string> Switches(const std::string& log) {

@@ -13,19 +13,10 @@ namespace {
 
 using testsupport::TempDir;
 
-const std::string kTool = std::string(KR_BINARY_DIR) + "/pwdata";
+const std::string kTool = testsupport::ToolPath("pwdata");
 
 int RunTool(const std::string& args, std::string* out = nullptr) {
-    FILE* pipe = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-    const int status = pclose(pipe);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunCapture(kTool + " " + args + " 2>/dev/null", out);
 }
 
 class PwDataModel : public ::testing::Test {

@@ -15,18 +15,8 @@ using testsupport::TempDir;
 
 const std::string kTool = testsupport::ToolPath("pwdata");
 
-// Runs the tool; its exit status, and its standard output in *out.
 int RunTool(const std::string& args, std::string* out = nullptr) {
-    FILE* pipe = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-    const int status = pclose(pipe);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunCapture(kTool + " " + args + " 2>/dev/null", out);
 }
 
 class PwData : public ::testing::Test {

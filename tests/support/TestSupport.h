@@ -37,6 +37,10 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileExists(const std::string& path);
 
+// Runs a shell command line; its exit status (-1 when it did not exit normally), and its
+// standard output in *out.
+int RunCapture(const std::string& command, std::string* out = nullptr);
+
 // Where the build puts the data tools (kr2data, pwdata, ...).
 inline std::string ToolPath(std::string_view name) {
     return std::string(KR_BINARY_DIR) + "/" + std::string(name);
