@@ -1,5 +1,6 @@
 #include "Engine/FramesHolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@ FramesHolder CoronaFrames;
 namespace {
 
 // The first four numbers of a list separated by blanks and/or commas; missing ones are 0.
+// Each is held to +-1,000,000,000, so a position plus a size cannot overflow.
 void ParseFour(const char* text, int out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
     const char* p = text;
@@ -29,7 +31,7 @@ void ParseFour(const char* text, int out[4]) {
         if (end == p) {
             return;
         }
-        out[i] = static_cast<int>(v);
+        out[i] = static_cast<int>(std::clamp<long>(v, -1000000000L, 1000000000L));
         p = end;
     }
 }

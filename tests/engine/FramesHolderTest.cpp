@@ -53,6 +53,23 @@ TEST_F(FramesFile, MissingKeysAndNumbersCountAsZero) {
     }
 }
 
+TEST_F(FramesFile, HugeNumbersAreHeldSoPositionPlusSizeFits) {
+    testsupport::WriteFile(folder.dir() / "f.ini",
+                           "[Sprite 1]\nname=Far\nrectsx = 2147483000 -99999999999 2000 5\n"
+                           "[Sprite 2]\nname=Wide\nrectsx = 99999999999, 1, 99999999999, 1\n");
+    FramesHolder h;
+    ASSERT_EQ(h.Init("f.ini"), 1);
+    platform::Rect r;
+    ASSERT_EQ(h.GetRect("far", &r), 1);
+    EXPECT_EQ(r.left, 1000000000);
+    EXPECT_EQ(r.right, 1000002000);
+    EXPECT_EQ(r.top, -1000000000);
+    EXPECT_EQ(r.bottom, -999999995);
+    ASSERT_EQ(h.GetRect("wide", &r), 1);
+    EXPECT_EQ(r.right, 2000000000);
+    EXPECT_GE(r.right, r.left);
+}
+
 TEST_F(FramesFile, LookupsOutsideTheTableFailAndLeaveOutputAlone) {
     testsupport::WriteFile(folder.dir() / "f.ini", "[Sprite 1]\nname=A\nrect=1 2 3 4\n");
     FramesHolder h;
