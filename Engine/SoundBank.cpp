@@ -267,8 +267,13 @@ int FXDecodeOgg(const void* bytes, int size, ByteBuffer& out) {
                     for (int i = 0; i < samples; ++i) {
                         for (int c = 0; c < channels; ++c) {
                             // Truncation toward zero, then clipping, as the game's decoder did.
-                            int v = static_cast<int>(pcm[c][i] * 32767.0f);
-                            v = std::clamp(v, -32768, 32767);
+                            // Clipped as a float: a damaged stream can decode to values past
+                            // any int (or to NaN, taken as silence).
+                            const float f = pcm[c][i] * 32767.0f;
+                            const int v = f >= 32767.0f    ? 32767
+                                          : f <= -32768.0f ? -32768
+                                          : f == f         ? static_cast<int>(f)
+                                                           : 0;
                             chunk[k++] = static_cast<std::uint8_t>(v & 0xFF);
                             chunk[k++] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
                         }
