@@ -9,8 +9,11 @@
 
 #include "Engine/DataFile.h"
 #include "platform/Png.h"
+#include "render3d/ModelFile.h"
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
+#include "tools/media/OggWriter.h"
+#include "tools/picture/PictureWriter.h"
 
 namespace {
 
@@ -131,6 +134,109 @@ Bytes ResourceSeed(const std::vector<ArchiveMember>& members, std::uint8_t capac
     return Concat({Bytes{capacity}, U16(static_cast<unsigned>(index.size())), index, data});
 }
 
+// UTF-8 text as UTF-16LE with a byte-order mark and CRLF line ends, as the media tool
+// writes the game's text tables.
+Bytes Utf16(std::string_view text) {
+    Bytes out = {0xFF, 0xFE};
+    auto put = [&](std::uint32_t u) {
+        out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra)
+            cp = c & (0x3F >> extra);
+        ++i;
+        for (int k = 0; k < extra && i < text.size(); ++k, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+        if (cp == '\n') {
+            put('\r');
+            put('\n');
+        } else if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+const char* const kTexts =
+    ":>MENU_START = Spiel starten\n"
+    ":>menu_quit=Beenden \\ und \\n weiter\n"
+    ":>  Credits =Zeile eins\\nZeile zwei\\r\n"
+    ":>Empty =\n"
+    ":>AVeryLongKeyThatIsFarLongerThanThirtyOneUnits = cut\n"
+    ":>B\xc3\xa4r = \xe2\x82\xac \xf0\x9f\x98\x80\n"
+    ":>END = \\\n"
+    ":>";
+
+const char* const kAnimationSet =
+    "*PARAMS\n{\n *BITMAP_SIZE 8, 8\n *WALK_SPEED 3\n *WIDTH 12\n *HEIGHT 7\n}\n"
+    "*SURFACE Walk sheet\n{\n *SIZE 4, 2\n *DIRECTION_OFFSET 4\n *COLORKEY 16711935\n"
+    " *FILES a, b t\n *FLIP_X\n *FILES a p\n *FLIP_Y\n *FILES t, a\n *FLIP_NONE\n *FILES b\n}\n"
+    "*SURFACE Tiny\n{\n *SIZE 1 1\n *FILES p, a\n}\n"
+    "*SURFACE Nothing\n"
+    "*ANIMATION Walk cycle\n{\n *EVENT Early 9\n *DELAY 100\n *FRAME Walk sheet, 0\n"
+    " *FRAME Walk sheet, 1\n *FRAME Walk sheet, 2, 200\n *EVENT Step 1 2 3\n *LOOP\n}\n"
+    "*ANIMATION Jump\n{\n *FRAME Tiny, 0, 50\n *FRAME Walk sheet, 7, 50\n *GOTO Stay\n}\n"
+    "*ANIMATION Stay\n{\n *FRAME Walk sheet, 3, 100\n *GOTO Jump\n}\n"
+    "*ANIMATION Ghost\n{\n *FRAME Nosuch, 0, 10\n *FRAME Walk sheet, 16, 10\n"
+    " *FRAME Walk sheet, -1\n}\n";
+
+const char* const kFrames =
+    "[Sprite 1]\r\nname = Bubble\r\nrectsx = 10, 20, 30, 40\r\n"
+    "[Sprite 2]\nname=Coin\nrect = 0 0 64 48\n"
+    "[Sprite 3]\nname=Short\nrectsx = 5 6\n"
+    "[Sprite 5]\nname=Lost\nrect = 1 2 3 4\n";
+
+picture::RgbPicture RgbSeed(int w, int h) {
+    picture::RgbPicture p = picture::MakeRgb(w, h, 0x80FF0000);
+    picture::VerticalGradient(p, 0xFF102030, 0x40F0E0D0);
+    picture::FillRect(p, 1, 1, w / 2, h / 2, 0x00FFFFFF);
+    return p;
+}
+
+picture::IndexedPicture IndexedSeed(int w, int h) {
+    picture::IndexedPicture p = picture::MakeIndexed(w, h);
+    for (std::size_t i = 0; i < p.indices.size(); ++i)
+        p.indices[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < p.palette.size(); ++i)
+        p.palette[i] = static_cast<std::uint32_t>(i * 0x010203);
+    return p;
+}
+
+Bytes Model(int version, int components, bool names) {
+    ModelFileData model;
+    for (int i = 0; i < 6; ++i) model.box[i] = i < 3 ? -1.0f : 1.0f;
+    model.radius = 1.7f;
+    for (int c = 0; c < components; ++c) {
+        ModelFileComponent comp;
+        for (int v = 0; v < 3 + c; ++v)
+            for (int k = 0; k < 8; ++k)
+                comp.vertices.push_back(static_cast<float>(v * 8 + k) / 4.0f - 1.0f);
+        for (int t = 0; t < 1 + c; ++t)
+            for (int k = 0; k < 3; ++k)
+                comp.indices.push_back(static_cast<std::uint16_t>((t + k) % (3 + c)));
+        for (std::size_t k = 0; k < kModelMaterialValues; ++k)
+            comp.material.values[k] = 0.1f * static_cast<float>(k);
+        if (names) {
+            comp.material.texture = "textures\\hull" + std::to_string(c) + ".tga";
+            if (version == 2)
+                comp.material.alphaMap = "textures\\hull_alpha.tga";
+        }
+        model.components.push_back(std::move(comp));
+    }
+    Bytes out;
+    std::string reason;
+    if (!BuildModelFile(model, version, out, &reason))
+        std::fprintf(stderr, "fuzz_corpus: model: %s\n", reason.c_str());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,5 +291,41 @@ int main(int argc, char** argv) {
     };
     w.Seeds("rescale", {rescale(4, 4, 8, 8), rescale(16, 3, 2, 5), rescale(1, 1, 1024, 1),
                         rescale(0, 5, 3, 3), rescale(300, 200, 256, 256)});
+
+    const picture::RgbPicture rgb = RgbSeed(7, 5);
+    const picture::IndexedPicture indexed = IndexedSeed(9, 4);
+    w.Seeds("image",
+            {picture::WritePcx8(indexed), picture::WritePcx24(rgb), picture::WriteBmp8(indexed),
+             picture::WriteBmp8(indexed, 16), picture::WriteBmp24(rgb),
+             picture::WriteTga(rgb, 2, 16), picture::WriteTga(rgb, 2, 24),
+             picture::WriteTga(rgb, 10, 24), picture::WriteTga(rgb, 10, 32),
+             picture::WriteJpeg(rgb, 75), picture::WriteJpeg(RgbSeed(17, 9), 30, true)});
+
+    w.Seeds("text_table", {Utf16(kTexts), Utf16(":>ONE = 1\n:>TWO = 2"), Utf16(":>K\n")});
+
+    w.Seeds("frames_holder",
+            {FromText(std::string("coin\n") + kFrames), FromText(std::string("Nope\n") + kFrames)});
+
+    w.Seeds("animation_set", {FromText(kAnimationSet),
+                              FromText("*PARAMS { *BITMAP_SIZE 4 4 }\n*SURFACE S { *SIZE 2 2 "
+                                       "*FILES a a a a a }\n*ANIMATION A { *FRAME S, 4 }\n")});
+
+    constexpr int kRate = 22050;
+    std::vector<float> stereo;
+    for (const float s : oggwriter::Tone(440, 0.05, kRate)) {
+        stereo.push_back(s);
+        stereo.push_back(-s);
+    }
+    w.Seeds("ogg",
+            {oggwriter::EncodeOgg(oggwriter::Tone(880, 0.1, kRate), 1, kRate),
+             oggwriter::EncodeOgg(stereo, 2, kRate, 0.1f), oggwriter::EncodeOgg({}, 1, 11025)});
+
+    w.Seeds("credits_text",
+            {FromText("<0xFFD700>Kestrunde 2\r\n\r\n<0xFFFFFF>Programmierung\n  B\xe4rbel\n"
+                      "<0x80C0FF>Grafik <0x00FF00>und <0xZZ>Musik<0x12\n\tEnde"),
+             FromText(std::string(300, 'W') + "\n" + std::string(40, '\n') + "unten")});
+
+    w.Seeds("model_file",
+            {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
     return w.ok() ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -290,4 +292,44 @@ TEST(SoundDecodeTest, DamagedFilesNeverReadOutOfBounds) {
         }
     }
     testing::internal::GetCapturedStderr();
+}
+
+// A stereo sound whose codebook setup has one bit changed (its page checksums set again)
+// decodes to samples far past full scale: they clip to +32767 or -32768 by their sign.
+TEST(SoundDecodeTest, SamplesPastFullScaleClipByTheirSign) {
+    std::vector<float> pcm;
+    for (const float s : oggwriter::Tone(440, 0.05, 22050)) {
+        pcm.push_back(s);
+        pcm.push_back(-s);
+    }
+    std::vector<std::uint8_t> ogg = oggwriter::EncodeOgg(pcm, 2, 22050, 0.1f);
+    constexpr std::size_t kCodebookByte = 2105;
+    ASSERT_GT(ogg.size(), kCodebookByte);
+    ogg[kCodebookByte] ^= 1;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        ASSERT_EQ(std::memcmp(ogg.data() + at, "OggS", 4), 0);
+        const std::size_t headerLen = 27 + ogg[at + 26];
+        std::size_t bodyLen = 0;
+        for (std::size_t i = 27; i < headerLen; ++i) bodyLen += ogg[at + i];
+        ASSERT_LE(at + headerLen + bodyLen, ogg.size());
+        ogg_page page{ogg.data() + at, static_cast<long>(headerLen), ogg.data() + at + headerLen,
+                      static_cast<long>(bodyLen)};
+        ogg_page_checksum_set(&page);
+        at += headerLen + bodyLen;
+    }
+    ByteBuffer out;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(FXDecodeOgg(ogg.data(), static_cast<int>(ogg.size()), out), 1);
+    testing::internal::GetCapturedStderr();
+    int high = 0, low = 0;
+    for (std::size_t i = 40; i + 1 < out.Size(); i += 2) {
+        const auto s = static_cast<std::int16_t>(Le16(out.Data() + i));
+        high += s == 32767;
+        low += s == -32768;
+    }
+    // The damaged samples are about as loud on both sides; a value past the int range
+    // must not come out as -32768 whatever its sign.
+    EXPECT_GT(high, 0);
+    EXPECT_GT(low, 0);
+    EXPECT_LT(std::abs(high - low), (high + low) / 3);
 }
