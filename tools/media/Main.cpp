@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileIO.h"
 #include "tools/media/ModWriter.h"
 #include "tools/media/OggWriter.h"
 #include "tools/picture/PictureWriter.h"
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr int kRate = 22050;
-
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 // Deterministic noise in -1..1.
 struct Noise {
@@ -109,7 +103,7 @@ int Sound(const char* out, const char* name) {
         return 2;
     }
     const auto ogg = oggwriter::EncodeOgg(it->second(), 1, kRate);
-    if (ogg.empty() || !WriteBytes(out, ogg)) {
+    if (ogg.empty() || !platform::WriteFileAtomic(out, ogg)) {
         std::fprintf(stderr, "kr2media sound: cannot write '%s'\n", out);
         return 1;
     }
@@ -117,7 +111,7 @@ int Sound(const char* out, const char* name) {
 }
 
 int Module(const char* out, const char* variant) {
-    if (!WriteBytes(out, modwriter::MakeDemoSong(std::atoi(variant)))) {
+    if (!platform::WriteFileAtomic(out, modwriter::MakeDemoSong(std::atoi(variant)))) {
         std::fprintf(stderr, "kr2media module: cannot write '%s'\n", out);
         return 1;
     }
@@ -167,7 +161,7 @@ int Utf16(const char* in, const char* out) {
             put(cp);
         }
     }
-    if (!WriteBytes(out, bytes)) {
+    if (!platform::WriteFileAtomic(out, bytes)) {
         std::fprintf(stderr, "kr2media utf16: cannot write '%s'\n", out);
         return 1;
     }
@@ -201,7 +195,7 @@ int Arrow(const char* dir, const char* prefix, const char* direction) {
         }
         char path[512];
         std::snprintf(path, sizeof path, "%s/%s%02d.bmp", dir, prefix, f + 1);
-        if (!WriteBytes(path, picture::WriteBmp24(p))) {
+        if (!platform::WriteFileAtomic(path, picture::WriteBmp24(p))) {
             std::fprintf(stderr, "kr2media arrow: cannot write '%s'\n", path);
             return 1;
         }

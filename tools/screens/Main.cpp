@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/FileIO.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
@@ -18,13 +18,6 @@ using picture::RgbPicture;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 // Deterministic pseudo-random numbers, so every build draws the same pictures.
 struct Noise {
@@ -405,7 +398,7 @@ int main(int argc, char** argv) {
         {dir + "/logo.bmp", picture::WriteBmp24(Logo())},
     };
     for (const auto& f : files) {
-        if (!WriteBytes(f.path, f.bytes)) {
+        if (!platform::WriteFileAtomic(f.path, f.bytes)) {
             std::fprintf(stderr, "kr2screens: cannot write '%s'\n", f.path.c_str());
             return 1;
         }
