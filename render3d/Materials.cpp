@@ -343,18 +343,33 @@ int r3d_SetMaterialPtr(_R3D_MATERIAL* material) {
     return r3d_SetMaterial(int(material - _r3d_Material));
 }
 
-int r3d_TextureAnimateSurfaceLock(int materialHandle, int* side, int* textureFormat, void** bits,
-                                  int* pitch) {
-    constexpr const char* fn = "r3d_TextureAnimateSurfaceLock";
+namespace {
+
+// The material whose texture a lock or unlock works on; none (with the error text set)
+// for a bad handle or a material without a texture.
+const _R3D_MATERIAL* TexturedMaterial(const char* fn, int materialHandle) {
     if (!ValidHandle(materialHandle)) {
         r3d_SetError(fn, "Invalid Material Handle", 0);
-        return 0;
+        return nullptr;
     }
     const _R3D_MATERIAL& m = _r3d_Material[materialHandle];
     if (!m.hasTexture || !m.lpSystemTextureSurface) {
         r3d_SetError(fn, "No texture in material!", 0);
+        return nullptr;
+    }
+    return &m;
+}
+
+}  // namespace
+
+int r3d_TextureAnimateSurfaceLock(int materialHandle, int* side, int* textureFormat, void** bits,
+                                  int* pitch) {
+    constexpr const char* fn = "r3d_TextureAnimateSurfaceLock";
+    const _R3D_MATERIAL* material = TexturedMaterial(fn, materialHandle);
+    if (!material) {
         return 0;
     }
+    const _R3D_MATERIAL& m = *material;
     if (m.mipmap) {
         r3d_SetError(fn, "Not allowed to lock mip-map texture surfaces!", 0);
         return 0;
@@ -381,16 +396,10 @@ int r3d_TextureAnimateSurfaceLock(int materialHandle, int* side, int* textureFor
 }
 
 int r3d_TextureAnimateSurfaceUnlock(int materialHandle) {
-    constexpr const char* fn = "r3d_TextureAnimateSurfaceUnlock";
-    if (!ValidHandle(materialHandle)) {
-        r3d_SetError(fn, "Invalid Material Handle", 0);
+    const _R3D_MATERIAL* m = TexturedMaterial("r3d_TextureAnimateSurfaceUnlock", materialHandle);
+    if (!m) {
         return 0;
     }
-    const _R3D_MATERIAL& m = _r3d_Material[materialHandle];
-    if (!m.hasTexture || !m.lpSystemTextureSurface) {
-        r3d_SetError(fn, "No texture in material!", 0);
-        return 0;
-    }
-    _r3d_Dev()->UnlockTexture(m.lpSystemTextureSurface, 0);
+    _r3d_Dev()->UnlockTexture(m->lpSystemTextureSurface, 0);
     return 1;
 }
