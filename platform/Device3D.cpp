@@ -29,6 +29,27 @@ int TexelBytes3D(int formatCode) {
     }
 }
 
+void TexelLevels3D::Allocate(int textureSide, int formatCode, bool mipmap, std::uint8_t fill) {
+    side = textureSide;
+    code = formatCode;
+    levels.clear();
+    for (int s = side;; s /= 2) {
+        levels.emplace_back(std::size_t(s) * s * TexelBytes3D(code), fill);
+        if (!mipmap || s <= 1) {
+            break;
+        }
+    }
+}
+
+Result3D TexelLevels3D::Lock(int level, Lock3D& lock) {
+    if (!HasLevel(level)) {
+        return kResultNotFound;
+    }
+    lock.bits = levels[level].data();
+    lock.pitch = (side >> level) * TexelBytes3D(code);
+    return kResultOk;
+}
+
 void SetMessageBoxHook3D(
     std::function<int(const char* text, const char* caption, std::uint32_t flags)> hook) {
     Hook() = std::move(hook);

@@ -261,6 +261,21 @@ public:
 // Bytes per texel of a texture-format code (0 for an unknown code).
 int TexelBytes3D(int formatCode);
 
+// The texels of a texture kept in memory, one buffer per mip level, as devices
+// hand them out to lock.
+struct TexelLevels3D {
+    int side = 0;
+    int code = 0;
+    std::vector<std::vector<std::uint8_t>> levels;
+
+    // Sizes the levels for a side x side texture in format code, the whole chain down
+    // to 1 x 1 when mipmap, every byte set to fill.
+    void Allocate(int textureSide, int formatCode, bool mipmap, std::uint8_t fill);
+    bool HasLevel(int level) const { return level >= 0 && level < int(levels.size()); }
+    // Points lock at one level; kResultNotFound for a level the texture does not have.
+    Result3D Lock(int level, Lock3D& lock);
+};
+
 // Answers message boxes instead of showing them (tests); an empty function removes it.
 void SetMessageBoxHook3D(
     std::function<int(const char* text, const char* caption, std::uint32_t flags)> hook);

@@ -134,7 +134,7 @@ Result3D Device3DFake::Call(const std::string& line) {
 
 std::vector<std::uint8_t> Device3DFake::TextureLevel(TextureId3D id, int level) const {
     auto it = textures_.find(id);
-    if (it == textures_.end() || level < 0 || level >= int(it->second.levels.size())) {
+    if (it == textures_.end() || !it->second.HasLevel(level)) {
         return {};
     }
     return it->second.levels[level];
@@ -390,15 +390,8 @@ Result3D Device3DFake::CreateTexture(int side, int formatCode, bool mipmap, bool
     if (side < 1 || side > 1024 || TexelBytes3D(formatCode) == 0) {
         return kResultInvalidParams;
     }
-    Texture t{side, formatCode, {}};
-    for (int s = side;; s /= 2) {
-        t.levels.emplace_back(std::size_t(s) * s * TexelBytes3D(formatCode), 0xCD);
-        if (!mipmap || s == 1) {
-            break;
-        }
-    }
     out = nextTexture_++;
-    textures_[out] = std::move(t);
+    textures_[out].Allocate(side, formatCode, mipmap, 0xCD);
     return kResultOk;
 }
 
@@ -411,12 +404,7 @@ Result3D Device3DFake::LockTexture(TextureId3D texture, int level, Lock3D& lock)
     if (it == textures_.end()) {
         return kResultInvalidParams;
     }
-    if (level < 0 || level >= int(it->second.levels.size())) {
-        return kResultNotFound;
-    }
-    lock.bits = it->second.levels[level].data();
-    lock.pitch = (it->second.side >> level) * TexelBytes3D(it->second.code);
-    return kResultOk;
+    return it->second.Lock(level, lock);
 }
 
 Result3D Device3DFake::UnlockTexture(TextureId3D texture, int level) {

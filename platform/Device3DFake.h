@@ -113,12 +113,7 @@ private:
     std::vector<std::uint8_t> back_;
     bool backLocked_ = false;
     bool inScene_ = false;
-    struct Texture {
-        int side;
-        int code;
-        std::vector<std::vector<std::uint8_t>> levels;
-    };
-    std::map<int, Texture> textures_;
+    std::map<int, TexelLevels3D> textures_;
     int nextTexture_ = 1;
 };
 

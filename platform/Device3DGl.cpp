@@ -719,15 +719,8 @@ public:
             return kResultInvalidParams;
         }
         Texture t;
-        t.side = side;
-        t.code = formatCode;
+        t.Allocate(side, formatCode, mipmap, 0);
         t.colorKey = colorKey;
-        for (int s = side;; s /= 2) {
-            t.levels.emplace_back(std::size_t(s) * s * TexelBytes3D(formatCode), 0);
-            if (!mipmap || s == 1) {
-                break;
-            }
-        }
         glGenTextures(1, &t.name);
         const int id = nextTexture_++;
         auto& stored = textures_[id] = std::move(t);
@@ -747,18 +740,12 @@ public:
         if (it == textures_.end()) {
             return kResultInvalidParams;
         }
-        if (level < 0 || level >= int(it->second.levels.size())) {
-            return kResultNotFound;
-        }
-        lock.bits = it->second.levels[level].data();
-        lock.pitch = (it->second.side >> level) * TexelBytes3D(it->second.code);
-        return kResultOk;
+        return it->second.Lock(level, lock);
     }
 
     Result3D UnlockTexture(TextureId3D texture, int level) override {
         auto it = textures_.find(texture);
-        if (it == textures_.end() || level < 0 || level >= int(it->second.levels.size()) ||
-            !Current()) {
+        if (it == textures_.end() || !it->second.HasLevel(level) || !Current()) {
             return kResultInvalidParams;
         }
         Upload(it->second, level);
@@ -826,12 +813,9 @@ public:
     void* NativeWindow() override { return window_; }
 
 private:
-    struct Texture {
+    struct Texture : TexelLevels3D {
         GLuint name = 0;
-        int side = 0;
-        int code = 0;
         bool colorKey = false;
-        std::vector<std::vector<std::uint8_t>> levels;
     };
 
     static int WatchEvents(void* self, SDL_Event* event) {
