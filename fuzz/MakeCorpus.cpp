@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/DataFile.h"
+#include "game/LevelFile.h"
 #include "platform/Png.h"
 #include "render3d/ModelFile.h"
 #include "render3d/PackedBlock.h"
@@ -327,5 +328,33 @@ int main(int argc, char** argv) {
 
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
+    LevelFileData level;
+    level.ambient = 0x9090A0;
+    std::snprintf(level.background, sizeof level.background, "Back01");
+    level.lights.push_back({0xFFA040, 136, 72, 96, 2, 0});
+    for (int i = 0; i < 3; ++i) {
+        LevelFileElement e;
+        std::snprintf(e.name, sizeof e.name, "Wall01");
+        e.x = 32 * i;
+        e.y = 512;
+        e.flags = 0x03 | (i == 2 ? 0x20 : 0);
+        level.elements.push_back(e);
+    }
+    level.creatures.push_back({3, 0, 400, 500, 40, 1});
+    LevelFileItem gold;
+    std::snprintf(gold.name, sizeof gold.name, "Gold");
+    gold.x = 200;
+    gold.y = 500;
+    gold.value = 10;
+    level.items.push_back(gold);
+    LevelFileSound drip;
+    std::snprintf(drip.name, sizeof drip.name, "Level.WaterSplash");
+    drip.volume = 60;
+    drip.periodMax = 5000;
+    level.sounds.push_back(drip);
+    level.silencedKeys.push_back(0x00640064);
+    w.Seeds("level_file",
+            {WriteLevelFile(level), WriteLevelFile(LevelFileData{}),
+             FromText("*MESSAGE\n{\n\t*POSX 10\n\t*POSY 20\n\t*TEXT one\\ntwo\n}\n")});
     return w.ok() ? 0 : 1;
 }

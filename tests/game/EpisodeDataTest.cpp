@@ -68,7 +68,7 @@ TEST_F(EpisodeDataTest, EpisodeIniValuesAndDefaults) {
           "[Kestrunde]\nAddonType = 7\nWorld start = 3, 4\nPlayer start = 120\t300\n"
           "Path = Levels\\A\nLift name = Cage\nMain keys = 3\nCheck head = 0\n"
           "Gate Opened = GateOpen\nGate Closed = " +
-          std::string(40, 'g') + "\nBorder = -2,1,90,45\n");
+              std::string(40, 'g') + "\nBorder = -2,1,90,45\n");
     ASSERT_TRUE(ReadEpisodeIni("Levels\\A\\episode.ini"));
     const EpisodeSettingsRecord& s = EpisodeSettings;
     EXPECT_EQ(s.addonType, 7);

@@ -66,9 +66,9 @@ TEST_F(Kr2dataLevelTest, CompiledLevelReadsBackFieldByField) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string bytes = ReadFile("Level_000_000");
     LevelFileData d;
-    ASSERT_EQ(ParseLevelFile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                             d),
-              LevelFileStatus::Ok);
+    ASSERT_EQ(
+        ParseLevelFile({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, d),
+        LevelFileStatus::Ok);
     EXPECT_EQ(d.ambient, 0x0A141Eu);
     EXPECT_EQ(d.lightMode, 2u);
     EXPECT_STREQ(d.background, "Back ground");
@@ -86,7 +86,8 @@ TEST_F(Kr2dataLevelTest, CompiledLevelReadsBackFieldByField) {
         {"Ladder", 16, 16, kRecordVisible | kRecordLadderVariant, 4},
         {"Wall", 48, 16, kRecordSolid | kRecordVisible, 0},
         {"Wall", 400, -8,
-         kRecordMirrored | kRecordEmptyBlock | kRecordHiddenBlock | kRecordKept | kRecordVisible, 0},
+         kRecordMirrored | kRecordEmptyBlock | kRecordHiddenBlock | kRecordKept | kRecordVisible,
+         0},
     };
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_STREQ(d.elements[i].name, expected[i].name) << i;

@@ -54,10 +54,10 @@ std::string SampleFile() {
     // Element names fill their whole field in the second record: no terminator in the file.
     f.Name("Wall01", 32).U32(100).U32(-20).U32(0xFFFFFF81).U16(9).Zeros(14);
     f.Name(std::string(32, 'N'), 32).U32(3).U32(4).U32(0x7E).U16(0).Zeros(14);
-    f.U8(7).U8(1).U16(-300).U16(400).U16(55).U8(0xFF).U8(0xEE);       // creature
-    f.Name("Gold", 20).U16(-1).U16(500).U16(-25);                      // item
+    f.U8(7).U8(1).U16(-300).U16(400).U16(55).U8(0xFF).U8(0xEE);            // creature
+    f.Name("Gold", 20).U16(-1).U16(500).U16(-25);                          // item
     f.Name("Level.Drip", 64).U16(10).U16(20).U16(90).U32(-100).U32(5000);  // sound
-    f.U32(0x00640064).U32(0xDEADBEEF);                                 // silenced keys
+    f.U32(0x00640064).U32(0xDEADBEEF);                                     // silenced keys
     return f.b;
 }
 
@@ -165,9 +165,9 @@ protected:
         Write("Elements/Gate.jpg", Picture(64, 96, 0x303030));
         ASSERT_EQ(LoadGroups(), 1);
         std::snprintf(EpisodeSettings.gateOpened, sizeof EpisodeSettings.gateOpened, "GATE");
-        items.defs = {{"Gold", {3, true, false}},      {"Sign", {2, false, false}},
-                      {"KeyMain", {5, true, true}},    {"GemWhite", {10, true, false}},
-                      {"GemRed", {11, true, false}},   {"GemGreen", {12, true, false}}};
+        items.defs = {{"Gold", {3, true, false}},    {"Sign", {2, false, false}},
+                      {"KeyMain", {5, true, true}},  {"GemWhite", {10, true, false}},
+                      {"GemRed", {11, true, false}}, {"GemGreen", {12, true, false}}};
         SetItemDefinitionLookup(&items);
     }
 
@@ -190,14 +190,14 @@ TEST_F(LevelLoadTest, ElementRecordsBecomeInstancesWithTheFileFlags) {
         e.sortPriority = static_cast<std::uint16_t>(sort);
         d.elements.push_back(e);
     };
-    element("Wall01", 0, 0, kRecordVisible);                               // passable wall
+    element("Wall01", 0, 0, kRecordVisible);  // passable wall
     element("wall01", 32, 0, kRecordSolid | kRecordVisible | kRecordMirrored, 9);
-    element("Unknown", 64, 0, kRecordSolid);                               // skipped
-    element("Wall01", 96, 0, kRecordEmptyBlock);                           // empty block
+    element("Unknown", 64, 0, kRecordSolid);      // skipped
+    element("Wall01", 96, 0, kRecordEmptyBlock);  // empty block
     element("Wall01", 128, 0, kRecordSolid | kRecordVisible | kRecordHiddenBlock);
     element("Gate", 300, 200, kRecordVisible);
     element("gate", 400, 200, kRecordVisible);
-    element("Wall01", 5000000, 0, kRecordSolid);                           // far outside
+    element("Wall01", 5000000, 0, kRecordSolid);  // far outside
     Level& level = Load(Bytes(WriteLevelFile(d)));
 
     const ElementInstance& passable = level.elements[0];

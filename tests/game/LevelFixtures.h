@@ -4,11 +4,11 @@
 // (pictures are decoded by their leading bytes, whatever the name says), the log captured,
 // and every table of the episode emptied before and after.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
-#include <strings.h>
 
 #include "Engine/DataFile.h"
 #include "Engine/Graphics/Blending.h"

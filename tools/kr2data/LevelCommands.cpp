@@ -1,8 +1,8 @@
 // Level subcommands: compile a readable text level into the binary level file the game
 // reads, and dump a level file back as text that compiles to the same bytes.
 //
-// The text is one statement per line; a line starting with '#' is a comment; names with blanks go in double
-// quotes. Statements:
+// The text is one statement per line; a line starting with '#' is a comment; names with blanks go
+// in double quotes. Statements:
 //   ambient R G B | ambient 0xRRGGBB      light-mode N      background NAME      exit N
 //   light 0xRRGGBB X Y RADIUS TYPE PARAMETER
 //   element NAME X Y [FLAG...] [sort=N]   FLAG: solid visible kept ladder2 mirrored
