@@ -285,7 +285,6 @@ ElementInstance* Level::PlaceElement(int x, int y, const char* name) {
     slot->sortPriority = static_cast<std::uint16_t>(element.sortPriority);
     slot->hazard = static_cast<std::int16_t>(element.hostile);
     changed = 1;
-    ++placedElements_;
     return &*slot;
 }
 

@@ -187,7 +187,6 @@ public:
 private:
     std::unique_ptr<std::array<LevelCell, kGridColumns * kGridRows>> grid_;
     std::vector<WaterCell> waterCells_;
-    int placedElements_ = 0;
 };
 
 // The level table: 80 x 40 owned levels, index column + row x 80.
