@@ -286,10 +286,10 @@ void DrawElement(const Bitmap& picture, int x, int y, std::uint16_t* buffer, int
             auto mix = [&](int shift) {
                 return ((s >> shift) & 0xFF) * a + ((t >> shift) & 0xFF) * (255 - a);
             };
-            const std::uint32_t r = mix(16) / 2040;
-            const std::uint32_t g = (mix(8) / 255) >> 2;
-            const std::uint32_t b = mix(0) / 2040;
-            out[tx] = static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+            // Packed through the display's tables: on 5-6-5 this is red and blue
+            // (mix / 2040) and green ((mix / 255) >> 2); on 5-5-5 green keeps five bits.
+            out[tx] = static_cast<std::uint16_t>(
+                RgbTo16Red[mix(16) / 255] | RgbTo16Green[mix(8) / 255] | RgbTo16Blue[mix(0) / 255]);
         }
     }
 }

@@ -508,6 +508,36 @@ ElementInstance* PlaceElement(int x, int y, const char* name) {
     return CurrentLevel ? CurrentLevel->PlaceElement(x, y, name) : nullptr;
 }
 
+void SortLevelElements(Level& level) {
+    std::array<int, kLevelElementSlots> order;
+    for (int i = 0; i < kLevelElementSlots; ++i) order[i] = i;
+    auto key = [&](int i) {
+        const ElementInstance& e = level.elements[i];
+        return (e.flags & kInstanceInUse) ? static_cast<int>(e.sortPriority) : 0x10000;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    const std::array<ElementInstance, kLevelElementSlots> old = level.elements;
+    std::array<int, kLevelElementSlots> newIndex{};
+    for (int i = 0; i < kLevelElementSlots; ++i) {
+        level.elements[i] = old[order[i]];
+        newIndex[order[i]] = i;
+    }
+    // Blocks name their instance by index; it moved with the sort.
+    for (LevelBlock& b : level.blocks) {
+        if (b.kind != kBlockFree && b.instanceIndex >= 0 && b.instanceIndex < kLevelElementSlots)
+            b.instanceIndex = newIndex[b.instanceIndex];
+    }
+}
+
+void DrawLevelElements(std::uint16_t* buffer, int pitch) {
+    if (!CurrentLevel || !CurrentLevel->hasData)
+        return;
+    SortLevelElements(*CurrentLevel);
+    // the level is drawn here (background, elements, gate) once the level drawing exists
+    (void)buffer;
+    (void)pitch;
+}
+
 bool LoadGlobalSounds() {
     GlobalSounds.fill(GlobalSound{});
     char path[128];

@@ -228,6 +228,11 @@ void FreeAllLevels();
 bool LevelFileExists(int column, int row);
 // On the current level; none when there is none or it holds no data.
 ElementInstance* PlaceElement(int x, int y, const char* name);
+// Orders a level's element instances by sort priority, lowest (drawn first) first, keeping
+// the file order among equals and the free slots last; the blocks follow their instances.
+void SortLevelElements(Level& level);
+// With a current level that holds data: sorts its elements and draws it.
+void DrawLevelElements(std::uint16_t* buffer, int pitch);
 
 // Reads "<episode Path>\global_sounds.ini", sections "Sound 0" to "Sound 7" up to the first
 // missing one; false when the file is missing.

@@ -174,6 +174,16 @@ TEST_F(DrawElementTest, ThirtyTwoBitPicturesBlendByAlphaAndMirror) {
         DrawElement(pic, 0, 0, buffer.data(), 16, 0);
         EXPECT_EQ(At(0, 0), c.expected) << std::hex << "source " << c.source;
     }
+    // A 5-5-5 display packs green into five bits.
+    BuildColorTables(1);
+    Bitmap green;
+    green.Allocate(1, 1, 32);
+    *reinterpret_cast<std::uint32_t*>(green.pixels) = 0x8000FF00;
+    buffer[0] = 0;
+    DrawElement(green, 0, 0, buffer.data(), 16, 0);
+    EXPECT_EQ(At(0, 0), 128 << 2);
+    BuildColorTables(0);
+
     Bitmap row;
     row.Allocate(3, 1, 32);
     auto* px = reinterpret_cast<std::uint32_t*>(row.pixels);

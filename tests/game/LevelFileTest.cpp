@@ -429,6 +429,26 @@ TEST_F(LevelLoadTest, CollisionGridTakesSolidLadderAndWaterCells) {
     EXPECT_EQ(level.GetCell(0, 1).flags, 0);
 }
 
+TEST_F(LevelLoadTest, SortingByPriorityKeepsBlocksOnTheirInstances) {
+    Level level(0);
+    const int priorities[] = {5, 1, -1, 3, 1};  // -1: a free slot
+    for (int i = 0; i < 5; ++i) {
+        if (priorities[i] < 0)
+            continue;
+        level.elements[i].flags = kInstanceInUse;
+        level.elements[i].sortPriority = static_cast<std::uint16_t>(priorities[i]);
+        level.elements[i].x = i;
+    }
+    level.AddBlock(0, level.elements[0], kBlockEmpty);
+    level.AddBlock(3, level.elements[3], kBlockHidden);
+    SortLevelElements(level);
+    const int expectedX[] = {1, 4, 3, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(level.elements[i].x, expectedX[i]) << i;
+    EXPECT_EQ(level.elements[4].flags, 0u);
+    EXPECT_EQ(level.elements[level.blocks[0].instanceIndex].x, 0);
+    EXPECT_EQ(level.elements[level.blocks[1].instanceIndex].x, 3);
+}
+
 TEST_F(LevelLoadTest, FullGateListKeepsOneEntryPerGateLevel) {
     for (int i = 0; i < 4; ++i) {
         AddGateLevel(i, 0);
