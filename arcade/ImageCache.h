@@ -18,7 +18,7 @@ inline constexpr std::size_t kImageNameSize = 32;
 struct ImageEntry {
     ImageEntry* next = nullptr;
     ImageEntry* prev = nullptr;
-    std::int32_t surface = -1;      // -1 = none
+    std::int32_t surface = -1;       // -1 = none
     char name[kImageNameSize] = {};  // file name without folders, lower case; cut at 31
 
     // Loads the picture at path into a new surface (replacing one it holds). 1 and the name

@@ -163,8 +163,8 @@ bool DecodeWave(std::span<const std::uint8_t> data, std::size_t budget, Pcm& out
     if (spec.channels < 1 || spec.channels > 8 || spec.freq <= 0)
         return false;
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
-                                        AUDIO_S16SYS, spec.channels, spec.freq);
+    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                        spec.channels, spec.freq);
     if (built < 0)
         return false;
     const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) *
@@ -235,8 +235,8 @@ bool DecodeVorbis(std::span<const std::uint8_t> data, std::size_t budget, Pcm& o
     char chunk[4096];
     int section = 0;
     for (;;) {
-        const long got = ov_read(&vf, chunk, sizeof chunk, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1,
-                                 &section);
+        const long got =
+            ov_read(&vf, chunk, sizeof chunk, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
         if (got == 0)
             break;
         if (got < 0)
@@ -498,8 +498,7 @@ int SongFree(SongHandle song) {
 }
 
 int SongSetMasterVolume(SongHandle song, int volume) {
-    return WithSong(song,
-                    [volume](Song& s) { s.volume = std::clamp(volume, 0, kSongVolumeMax); });
+    return WithSong(song, [volume](Song& s) { s.volume = std::clamp(volume, 0, kSongVolumeMax); });
 }
 
 int SfxMasterVolume() {

@@ -1,5 +1,3 @@
-#include "platform/ArcadeSound.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ArcadeSound.h"
 #include "platform/Audio.h"
+#include "support/WaveBytes.h"
 #include "tools/media/ModWriter.h"
 #include "tools/media/OggWriter.h"
 
@@ -16,38 +16,7 @@ namespace {
 namespace as = platform::arcadesound;
 using Bytes = std::vector<std::uint8_t>;
 
-void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-// A PCM RIFF WAVE file of `frames` frames of a constant level (8 or 16 bits).
-Bytes Wave(int channels, int rate, int bits, std::size_t frames, int level = 8000) {
-    Bytes data;
-    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i) {
-        if (bits == 8)
-            data.push_back(static_cast<std::uint8_t>(128 + level / 256));
-        else
-            Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(level)));
-    }
-    Bytes b = {'R', 'I', 'F', 'F'};
-    Put32(b, static_cast<std::uint32_t>(36 + data.size()));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, static_cast<std::uint16_t>(channels));
-    Put32(b, static_cast<std::uint32_t>(rate));
-    Put32(b, static_cast<std::uint32_t>(rate * channels * bits / 8));
-    Put16(b, static_cast<std::uint16_t>(channels * bits / 8));
-    Put16(b, static_cast<std::uint16_t>(bits));
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, static_cast<std::uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
+using testsupport::Wave;
 
 Bytes Vorbis(double seconds, int channels = 1) {
     std::vector<float> pcm;
@@ -105,7 +74,7 @@ TEST(ArcadeSoundOff, InitChecksItsArgumentsAndRefusesASecondStart) {
     platform::AudioOpenManual();
     struct Row {
         int rate, channels, result;
-    } rows[] = {{3999, 32, 0}, {65536, 32, 0}, {22050, 0, 0}, {22050, 1025, 0},
+    } rows[] = {{3999, 32, 0}, {65536, 32, 0},   {22050, 0, 0}, {22050, 1025, 0},
                 {4000, 1, 1},  {65535, 1024, 1}, {44100, 32, 1}};
     for (const Row& r : rows) {
         EXPECT_EQ(as::Init(r.rate, r.channels, 0), r.result) << r.rate << " " << r.channels;
