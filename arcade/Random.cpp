@@ -3,7 +3,7 @@
 std::int32_t RandomSeed = 0;
 
 namespace {
-std::uint32_t runtimeState = 1;  // rand() before any srand() behaves as after srand(1)
+std::uint32_t runtimeState = 1;  // unseeded, it runs as if seeded with 1, like the C library's
 }
 
 int NextRandom() {

@@ -5,9 +5,9 @@
 // never seeded: each step is seed = (seed x 201 + 11) mod 32767, values 0 .. 32766; from 0
 // it runs 11, 2222, 20662, ... and repeats after 150 steps.
 //
-// Every other random choice goes through the runtime generator, the stand-in for the C
-// library's rand(): state x 214013 + 2531011, result bits 16 .. 30 (0 .. 32767), seeded
-// once at start-up from the millisecond clock.
+// Every other random choice goes through the runtime generator, which stands in for the C
+// library's generator with the same sequence: state x 214013 + 2531011, result bits
+// 16 .. 30 (0 .. 32767), seeded once at start-up from the millisecond clock.
 //
 // One game thread uses both; nothing is locked.
 #include <cstdint>
@@ -22,7 +22,7 @@ int RandomBelow(int n);
 
 inline constexpr int kRuntimeRandMax = 0x7FFF;
 
-// Sets the runtime generator's state (srand).
+// Sets the runtime generator's state.
 void SeedRuntimeRand(std::uint32_t seed);
-// The runtime generator's next value, 0 .. 32767 (rand).
+// The runtime generator's next value, 0 .. 32767.
 int RuntimeRand();

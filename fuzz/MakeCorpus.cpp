@@ -327,5 +327,13 @@ int main(int argc, char** argv) {
 
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
+    w.Seeds(
+        "markup_tag",
+        {FromText("<WAVE STARS=\"1\" SCORE=\"1\">\r\n<LEVEL PERSPECTIVE=\"1\">\r\n"
+                  "  <ALIEN MODEL=\"a0\" X=\"-2.5\">\r\n    <STAGE SPEED=\"12abc\"/>\r\n"
+                  "    <POINT X=\"1\" Y=\"2\" />\r\n  </ALIEN>\r\n"
+                  "<TEXT COLOUR=\"FF8000\">\r\n<NEXT_CONFIG NAME=\"level1.xml\">\r\n</WAVE>\r\n"),
+         FromText("<FONTS>\n<FONT NAME=\"a\"/>\n</FONTS"),
+         FromText("<T A=1 B=\"2\"><U>\n<X\tY=\"\" / Z=\"3\">")});
     return w.ok() ? 0 : 1;
 }
