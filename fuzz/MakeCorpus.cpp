@@ -12,7 +12,9 @@
 #include "render3d/ModelFile.h"
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
+#include "tools/media/ModWriter.h"
 #include "tools/media/OggWriter.h"
+#include "tools/media/WavWriter.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
@@ -319,6 +321,13 @@ int main(int argc, char** argv) {
     w.Seeds("ogg",
             {oggwriter::EncodeOgg(oggwriter::Tone(880, 0.1, kRate), 1, kRate),
              oggwriter::EncodeOgg(stereo, 2, kRate, 0.1f), oggwriter::EncodeOgg({}, 1, 11025)});
+
+    Bytes song = {1};  // an odd first byte: a module follows
+    const auto mod = modwriter::MakeDemoSong(0);
+    song.insert(song.end(), mod.begin(), mod.end());
+    w.Seeds("arcade_sound",
+            {wavwriter::Wave(1, 22050, 16, 64), wavwriter::Wave(2, 11025, 8, 32),
+             oggwriter::EncodeOgg(oggwriter::Tone(880, 0.05, kRate), 1, kRate), song});
 
     w.Seeds("credits_text",
             {FromText("<0xFFD700>Kestrunde 2\r\n\r\n<0xFFFFFF>Programmierung\n  B\xe4rbel\n"

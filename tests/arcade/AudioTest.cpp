@@ -5,8 +5,8 @@
 #include "arcade/ArcadeArchive.h"
 #include "arcade/Audio.h"
 #include "platform/Audio.h"
-#include "support/WaveBytes.h"
 #include "tools/media/ModWriter.h"
+#include "tools/media/WavWriter.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ protected:
         SoundFlag = 0;
         ChannelCount = kSoundChannels;
         WriteArchive({
-            {"audio\\shot.wav", testsupport::Wave(1, 22050, 16, 2205)},
-            {"audio\\boom.wav", testsupport::Wave(2, 44100, 16, 4410)},
-            {"audio\\" + kLongName, testsupport::Wave(1, 22050, 8, 100)},
+            {"audio\\shot.wav", wavwriter::Wave(1, 22050, 16, 2205)},
+            {"audio\\boom.wav", wavwriter::Wave(2, 44100, 16, 4410)},
+            {"audio\\" + kLongName, wavwriter::Wave(1, 22050, 8, 100)},
             {"audio\\noise.wav", arcadetest::Text("RIFF....WAVEnot really a wave")},
             {"audio\\empty.wav", {}},
             {"audio\\title.mod", modwriter::MakeDemoSong(0)},
@@ -254,7 +254,7 @@ TEST_F(ArcadeAudio, FreeingAndShutdownEmptyTheCachesAndTheLibrary) {
 TEST_F(ArcadeAudio, ReadWholeFileGivesTheMemberOrNothing) {
     const auto shot = ReadWholeFile("audio\\shot.wav");
     ASSERT_TRUE(shot.has_value());
-    EXPECT_EQ(*shot, testsupport::Wave(1, 22050, 16, 2205));
+    EXPECT_EQ(*shot, wavwriter::Wave(1, 22050, 16, 2205));
     const auto empty = ReadWholeFile("Audio\\Empty.WAV");
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());

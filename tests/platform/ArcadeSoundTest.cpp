@@ -7,16 +7,16 @@
 
 #include "platform/ArcadeSound.h"
 #include "platform/Audio.h"
-#include "support/WaveBytes.h"
 #include "tools/media/ModWriter.h"
 #include "tools/media/OggWriter.h"
+#include "tools/media/WavWriter.h"
 
 namespace {
 
 namespace as = platform::arcadesound;
 using Bytes = std::vector<std::uint8_t>;
 
-using testsupport::Wave;
+using wavwriter::Wave;
 
 Bytes Vorbis(double seconds, int channels = 1) {
     std::vector<float> pcm;

@@ -1,10 +1,10 @@
 #pragma once
-// PCM RIFF WAVE files for the sound tests.
+// Writer of PCM RIFF WAVE files, for the tests and the fuzz seeds. Header-only.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace testsupport {
+namespace wavwriter {
 
 // `frames` frames of a constant level in every channel, 8 or 16 bits per sample.
 inline std::vector<std::uint8_t> Wave(int channels, int rate, int bits, std::size_t frames,
@@ -40,4 +40,4 @@ inline std::vector<std::uint8_t> Wave(int channels, int rate, int bits, std::siz
     return b;
 }
 
-}  // namespace testsupport
+}  // namespace wavwriter
