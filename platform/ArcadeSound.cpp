@@ -154,21 +154,21 @@ bool DecodeWave(std::span<const std::uint8_t> data, std::size_t budget, Pcm& out
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
     if (!rw)
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+    if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len))
         return false;
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buf, &SDL_FreeWAV);
-    if (spec.channels < 1 || spec.channels > 8 || spec.freq <= 0)
+    if (wav.channels < 1 || wav.channels > 8 || wav.freq <= 0)
         return false;
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                        spec.channels, spec.freq);
+    const int built = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS,
+                                        wav.channels, wav.freq);
     if (built < 0)
         return false;
-    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) *
-                                   static_cast<std::size_t>(spec.channels);
+    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav.format) / 8) *
+                                   static_cast<std::size_t>(wav.channels);
     const std::size_t inLen = frameBytes ? len - len % frameBytes : 0;
     const std::size_t outLen = inLen * static_cast<std::size_t>(std::max(cvt.len_mult, 1));
     if (inLen == 0 || outLen > budget)
@@ -182,8 +182,8 @@ bool DecodeWave(std::span<const std::uint8_t> data, std::size_t budget, Pcm& out
     const std::size_t outBytes = built > 0 ? static_cast<std::size_t>(cvt.len_cvt) : inLen;
     out.samples.resize(outBytes / 2);
     std::memcpy(out.samples.data(), work.data(), out.samples.size() * 2);
-    out.channels = spec.channels;
-    out.rate = spec.freq;
+    out.channels = wav.channels;
+    out.rate = wav.freq;
     return !out.samples.empty();
 }
 
