@@ -1,10 +1,10 @@
 #include "platform/ArcadeSound.h"
 
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -148,43 +148,64 @@ struct Pcm {
     int rate = 0;
 };
 
+std::uint32_t Le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// RIFF WAVE with 8- or 16-bit PCM ("fmt " tag 1, or the extensible tag with the PCM
+// sub-format). Chunk sizes are checked against the file; a "data" chunk that claims more
+// than the file holds is cut to what is there.
 bool DecodeWave(std::span<const std::uint8_t> data, std::size_t budget, Pcm& out) {
-    if (data.size() > static_cast<std::size_t>(INT32_MAX))
+    constexpr std::uint16_t kPcm = 1, kExtensible = 0xFFFE;
+    int channels = 0, rate = 0, bits = 0;
+    std::span<const std::uint8_t> samples;
+    bool haveFormat = false, haveData = false;
+    std::size_t at = 12;
+    while (at + 8 <= data.size() && !haveData) {
+        const std::uint8_t* chunk = data.data() + at;
+        const std::size_t size = Le32(chunk + 4);
+        const std::size_t room = data.size() - at - 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || size > room)
+                return false;
+            std::uint16_t tag = Le16(chunk + 8);
+            if (tag == kExtensible && size >= 40)
+                tag = Le16(chunk + 8 + 24);  // the sub-format's first two bytes
+            if (tag != kPcm)
+                return false;
+            channels = Le16(chunk + 10);
+            rate = static_cast<int>(std::min<std::uint32_t>(Le32(chunk + 12), 1u << 30));
+            bits = Le16(chunk + 22);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return false;
+            samples = data.subspan(at + 8, std::min(size, room));
+            haveData = true;
+        }
+        if (size > room)
+            break;
+        at += 8 + size + (size & 1);  // chunks are padded to an even length
+    }
+    if (!haveData || channels < 1 || channels > 8 || rate <= 0 || (bits != 8 && bits != 16))
         return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    if (!rw)
+    const std::size_t frameBytes = static_cast<std::size_t>(channels * bits / 8);
+    const std::size_t frames = samples.size() / frameBytes;
+    const std::size_t count = frames * static_cast<std::size_t>(channels);
+    if (count == 0 || count * 2 > budget)
         return false;
-    SDL_AudioSpec wav{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len))
-        return false;
-    std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buf, &SDL_FreeWAV);
-    if (wav.channels < 1 || wav.channels > 8 || wav.freq <= 0)
-        return false;
-    SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS,
-                                        wav.channels, wav.freq);
-    if (built < 0)
-        return false;
-    const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav.format) / 8) *
-                                   static_cast<std::size_t>(wav.channels);
-    const std::size_t inLen = frameBytes ? len - len % frameBytes : 0;
-    const std::size_t outLen = inLen * static_cast<std::size_t>(std::max(cvt.len_mult, 1));
-    if (inLen == 0 || outLen > budget)
-        return false;
-    std::vector<Uint8> work(outLen);
-    std::memcpy(work.data(), buf, inLen);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(inLen);
-    if (built > 0 && SDL_ConvertAudio(&cvt) != 0)
-        return false;
-    const std::size_t outBytes = built > 0 ? static_cast<std::size_t>(cvt.len_cvt) : inLen;
-    out.samples.resize(outBytes / 2);
-    std::memcpy(out.samples.data(), work.data(), out.samples.size() * 2);
-    out.channels = wav.channels;
-    out.rate = wav.freq;
-    return !out.samples.empty();
+    out.samples.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.samples[i] = bits == 8 ? static_cast<std::int16_t>((samples[i] - 128) * 256)
+                                   : static_cast<std::int16_t>(Le16(samples.data() + 2 * i));
+    }
+    out.channels = channels;
+    out.rate = rate;
+    return true;
 }
 
 struct MemoryFile {
@@ -235,8 +256,8 @@ bool DecodeVorbis(std::span<const std::uint8_t> data, std::size_t budget, Pcm& o
     char chunk[4096];
     int section = 0;
     for (;;) {
-        const long got =
-            ov_read(&vf, chunk, sizeof chunk, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
+        const long got = ov_read(&vf, chunk, sizeof chunk, std::endian::native == std::endian::big,
+                                 2, 1, &section);
         if (got == 0)
             break;
         if (got < 0)

@@ -14,7 +14,7 @@
 // in their own format, and the bytes of every loaded song); a load that would pass it
 // fails. Without a pool there is no bound.
 //
-// Samples: RIFF WAVE (PCM, as SDL reads it) and Ogg Vorbis, 1 to 8 channels. Songs: every
+// Samples: RIFF WAVE (8- or 16-bit PCM) and Ogg Vorbis, 1 to 8 channels. Songs: every
 // module format libopenmpt reads; a song loops when it reaches its end.
 //
 // Volumes: the effects master volume is 0 (silent) to 255 (full level), the master volume

@@ -104,6 +104,33 @@ TEST_F(ArcadeSound, SamplesLoadFromWaveAndVorbisAndBadDataIsRefused) {
     ASSERT_GT(vorbisDamaged.size(), 200u);
     vorbisDamaged.resize(vorbisDamaged.size() / 3);  // the setup headers survive, little else
     Bytes oggHeaderOnly = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
+    // Variants of a small mono wave: its "fmt " chunk starts at 12, its "data" chunk at 36.
+    const Bytes plain = Wave(1, 22050, 16, 100);
+    auto withFormatTag = [&](std::uint16_t tag) {
+        Bytes b = plain;
+        b[20] = static_cast<std::uint8_t>(tag), b[21] = static_cast<std::uint8_t>(tag >> 8);
+        return b;
+    };
+    auto withBits = [&](std::uint8_t bits) {
+        Bytes b = plain;
+        b[34] = bits;
+        return b;
+    };
+    Bytes oddChunkFirst(plain.begin(), plain.begin() + 12);  // an odd-sized chunk is padded
+    oddChunkFirst.insert(oddChunkFirst.end(), {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0});
+    oddChunkFirst.insert(oddChunkFirst.end(), plain.begin() + 12, plain.end());
+    Bytes hugeData = plain;  // claims nearly 4 GiB of samples: only what is there is read
+    hugeData[40] = hugeData[41] = hugeData[42] = 0xFF;
+    hugeData[43] = 0x7F;
+    Bytes dataFirst(plain.begin(), plain.begin() + 12);
+    dataFirst.insert(dataFirst.end(), plain.begin() + 36, plain.end());
+    dataFirst.insert(dataFirst.end(), plain.begin() + 12, plain.begin() + 36);
+    Bytes extensible(plain.begin(), plain.begin() + 12);
+    extensible.insert(extensible.end(), {'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF});
+    extensible.insert(extensible.end(), plain.begin() + 22, plain.begin() + 36);
+    extensible.insert(extensible.end(), {22, 0, 16, 0, 1, 0, 0, 0, 1, 0});  // sub-format PCM
+    extensible.insert(extensible.end(), 14, 0);
+    extensible.insert(extensible.end(), plain.begin() + 36, plain.end());
     Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'};
     Bytes nineChannels = Wave(9, 22050, 16, 10);
     struct Row {
@@ -118,6 +145,13 @@ TEST_F(ArcadeSound, SamplesLoadFromWaveAndVorbisAndBadDataIsRefused) {
         {"empty", {}, false},
         {"wave cut inside its header", truncated, false},
         {"nine-channel wave", nineChannels, false},
+        {"odd-sized chunk before the format", oddChunkFirst, true},
+        {"data chunk claiming more than the file", hugeData, true},
+        {"extensible PCM", extensible, true},
+        {"data before the format", dataFirst, false},
+        {"float samples", withFormatTag(3), false},
+        {"ADPCM", withFormatTag(2), false},
+        {"24-bit samples", withBits(24), false},
         {"ogg page header only", oggHeaderOnly, false},
         {"plain text", text, false},
     };
@@ -125,7 +159,7 @@ TEST_F(ArcadeSound, SamplesLoadFromWaveAndVorbisAndBadDataIsRefused) {
         const as::SampleHandle h = as::SampleLoad(r.bytes);
         EXPECT_EQ(h != 0, r.loads) << r.what;
     }
-    EXPECT_EQ(as::SampleCount(), 4);
+    EXPECT_EQ(as::SampleCount(), 7);
     // A damaged stream either decodes what it holds or is refused; it never crashes.
     as::SampleLoad(vorbisDamaged);
 }
