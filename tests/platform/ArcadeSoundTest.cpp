@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ArcadeSound.h"
@@ -290,4 +293,29 @@ TEST(ArcadeSoundPool, ThePoolBoundsWhatIsHeldAndFreeingGivesItBack) {
     as::SetMemorySystem(nullptr, 0);
     platform::Mixer().Reset();
     platform::AudioClose();
+}
+
+TEST(ArcadeSoundDevice, RunsOnTheDummyDriverWhileTheMixerPullsInRealTime) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(as::Init(22050, 8, 0), 1);
+    EXPECT_EQ(platform::AudioCurrentOutput(), platform::AudioOutput::Device);
+    const as::SampleHandle shot = as::SampleLoad(Wave(1, 22050, 16, 2205));  // 100 ms
+    const as::SongHandle song = as::SongLoad(modwriter::MakeDemoSong(2));
+    ASSERT_NE(shot, 0u);
+    ASSERT_NE(song, 0u);
+    ASSERT_EQ(as::SongPlay(song), 1);
+    const int channel = as::PlaySample(as::kFreeChannel, shot);
+    ASSERT_GE(channel, 0);
+    for (int i = 0; i < 100 && as::ChannelIsPlaying(channel); ++i) {
+        as::SongSetPaused(song, i % 2 == 0);
+        as::SetSfxMasterVolume(i);
+        as::SongSetMasterVolume(song, i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(as::ChannelIsPlaying(channel)) << "the device played the sample to its end";
+    as::Close();  // with the song still in the mix
+    EXPECT_EQ(as::SongCount(), 0);
+    platform::AudioClose();
+    platform::Mixer().Reset();
+    unsetenv("SDL_AUDIODRIVER");
 }
