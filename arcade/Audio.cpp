@@ -16,7 +16,8 @@ CursorList<SongEntry> SongCache;
 
 namespace {
 
-// The library allocates only from this block, given to it before it starts.
+// The memory pool handed to the library before it starts; its size bounds the sound data
+// the library holds at one time.
 alignas(16) std::uint8_t SoundPool[kSoundPoolBytes];
 
 // Names are kept cut to their field; lookups compare the requested name cut the same way,
