@@ -13,7 +13,9 @@
 #include "render3d/ModelFile.h"
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
+#include "tools/media/ModWriter.h"
 #include "tools/media/OggWriter.h"
+#include "tools/media/WavWriter.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
@@ -321,6 +323,13 @@ int main(int argc, char** argv) {
             {oggwriter::EncodeOgg(oggwriter::Tone(880, 0.1, kRate), 1, kRate),
              oggwriter::EncodeOgg(stereo, 2, kRate, 0.1f), oggwriter::EncodeOgg({}, 1, 11025)});
 
+    Bytes song = {1};  // an odd first byte: a module follows
+    const auto mod = modwriter::MakeDemoSong(0);
+    song.insert(song.end(), mod.begin(), mod.end());
+    w.Seeds("arcade_sound",
+            {wavwriter::Wave(1, 22050, 16, 64), wavwriter::Wave(2, 11025, 8, 32),
+             oggwriter::EncodeOgg(oggwriter::Tone(880, 0.05, kRate), 1, kRate), song});
+
     w.Seeds("credits_text",
             {FromText("<0xFFD700>Kestrunde 2\r\n\r\n<0xFFFFFF>Programmierung\n  B\xe4rbel\n"
                       "<0x80C0FF>Grafik <0x00FF00>und <0xZZ>Musik<0x12\n\tEnde"),
@@ -328,6 +337,14 @@ int main(int argc, char** argv) {
 
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
+    w.Seeds(
+        "markup_tag",
+        {FromText("<WAVE STARS=\"1\" SCORE=\"1\">\r\n<LEVEL PERSPECTIVE=\"1\">\r\n"
+                  "  <ALIEN MODEL=\"a0\" X=\"-2.5\">\r\n    <STAGE SPEED=\"12abc\"/>\r\n"
+                  "    <POINT X=\"1\" Y=\"2\" />\r\n  </ALIEN>\r\n"
+                  "<TEXT COLOUR=\"FF8000\">\r\n<NEXT_CONFIG NAME=\"level1.xml\">\r\n</WAVE>\r\n"),
+         FromText("<FONTS>\n<FONT NAME=\"a\"/>\n</FONTS"),
+         FromText("<T A=1 B=\"2\"><U>\n<X\tY=\"\" / Z=\"3\">")});
     LevelFileData level;
     level.ambient = 0x9090A0;
     std::snprintf(level.background, sizeof level.background, "Back01");

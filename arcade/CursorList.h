@@ -1,0 +1,203 @@
+#pragma once
+// The game's one list type: an intrusive doubly linked list whose head also holds a cursor,
+// the current element. Lists are walked through the cursor (GoHead, then GoNext until it
+// returns false), grown at the tail or in front of the cursor, and shrunk at the cursor.
+//
+// Every element type brings its own link pair {next, prev} of pointers to its own type, null
+// at the ends. Plain records name them `next` and `prev` (the defaults below); a type derived
+// from another listed type declares a second pair of its own and names it:
+//
+//     CursorList<Alien, &Alien::alienNext, &Alien::alienPrev> aliens;
+//
+// A list owns its elements: they are allocated one by one by AddTail and
+// InsertBeforeCurrent, and destroying the list destroys and frees every element. Running
+// out of memory while adding ends the program at once with exit code 1.
+//
+// Invariants: current, first and last are all null (empty list) or all non-null; first's
+// prev and last's next are null; the cursor always points at a member. count is kept up to
+// date by the operations but nothing in the game decides on it.
+//
+// One game thread uses the lists; nothing is locked.
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+// Ends the program with exit code 1 and no message: an element could not be allocated.
+[[noreturn]] void CursorListOutOfMemory();
+
+template <typename T, T* T::*Next = &T::next, T* T::*Prev = &T::prev>
+struct CursorList {
+    T* current = nullptr;  // the cursor; null exactly when the list is empty
+    T* first = nullptr;
+    T* last = nullptr;
+    std::int32_t count = 0;  // elements added minus removed through this head
+
+    CursorList() = default;
+    CursorList(const CursorList&) = delete;
+    CursorList& operator=(const CursorList&) = delete;
+    ~CursorList() { Clear(); }
+
+    bool Empty() const { return current == nullptr; }
+
+    // Creates an element with its type's defaults, appends it and makes it current.
+    bool AddTail() {
+        T* element = Create();
+        if (current == nullptr) {
+            element->*Next = nullptr;
+            element->*Prev = nullptr;
+            first = last = current = element;
+        } else {
+            element->*Prev = last;
+            element->*Next = nullptr;
+            last->*Next = element;
+            last = current = element;
+        }
+        ++count;
+        return true;
+    }
+
+    // Creates an element, links it in front of the cursor and makes it current. With the
+    // cursor on the first element (where every complete walk leaves it) the new element
+    // becomes the first.
+    bool InsertBeforeCurrent() {
+        T* element = Create();
+        if (current != nullptr) {
+            T* before = current->*Prev;
+            element->*Next = current;
+            element->*Prev = before;
+            current->*Prev = element;
+            if (before != nullptr) {
+                before->*Next = element;
+            }
+        } else {
+            element->*Next = nullptr;
+            element->*Prev = nullptr;
+        }
+        current = element;
+        if (element->*Next == nullptr) {
+            last = element;
+        }
+        if (element->*Prev == nullptr) {
+            first = element;
+        }
+        ++count;
+        return true;
+    }
+
+    // Cursor to the first element; false on an empty list.
+    bool GoHead() {
+        if (current == nullptr) {
+            return false;
+        }
+        current = first;
+        return true;
+    }
+
+    // Cursor to the next element and true; on the last element the cursor wraps to the
+    // first and the result is false, so a walk ends with the cursor on the first element.
+    bool GoNext() {
+        if (current == nullptr) {
+            return false;
+        }
+        if (current->*Next != nullptr) {
+            current = current->*Next;
+            return true;
+        }
+        current = first;
+        return false;
+    }
+
+    // Unlinks the current element and frees it without any teardown of its own, for plain
+    // records whose destruction has nothing to do (the compiler holds callers to that).
+    // The cursor moves to the element that followed, or to the new last element when the
+    // last one went. False on an empty list.
+    bool RemoveCurrent() {
+        static_assert(std::is_trivially_destructible_v<T>,
+                      "RemoveCurrent frees without teardown; use DeleteCurrent for this type");
+        T* element = Unlink();
+        if (element == nullptr) {
+            return false;
+        }
+        delete element;
+        return true;
+    }
+
+    // Unlinks the current element, destroys and frees it; the cursor moves as in
+    // RemoveCurrent. False on an empty list. Draining a list is calling this until false.
+    bool DeleteCurrent() {
+        T* element = Unlink();
+        if (element == nullptr) {
+            return false;
+        }
+        delete element;
+        return true;
+    }
+
+    // Deletes every element, from the front.
+    void Clear() {
+        if (current == nullptr) {
+            return;
+        }
+        current = first;
+        while (current != nullptr) {
+            DeleteCurrent();
+        }
+    }
+
+    // Moves source's whole chain to this list and leaves source empty: with this list empty
+    // its current, first and last become source's; otherwise the chain is appended behind
+    // the last element and the cursor stays where it was. No element is copied or freed.
+    void TakeChain(CursorList& source) {
+        if (source.current == nullptr) {
+            return;
+        }
+        if (current == nullptr) {
+            current = source.current;
+            first = source.first;
+            last = source.last;
+        } else {
+            last->*Next = source.first;
+            source.first->*Prev = last;
+            last = source.last;
+        }
+        count += source.count;
+        source.current = source.first = source.last = nullptr;
+        source.count = 0;
+    }
+
+private:
+    static T* Create() {
+        T* element = new (std::nothrow) T();
+        if (element == nullptr) {
+            CursorListOutOfMemory();
+        }
+        return element;
+    }
+
+    // Takes the current element out of the chain and returns it (null on an empty list).
+    T* Unlink() {
+        T* element = current;
+        if (element == nullptr) {
+            return nullptr;
+        }
+        T* next = element->*Next;
+        T* prev = element->*Prev;
+        if (prev != nullptr && next != nullptr) {
+            prev->*Next = next;
+            next->*Prev = prev;
+            current = next;
+        } else if (next != nullptr) {
+            next->*Prev = nullptr;
+            current = first = next;
+        } else if (prev != nullptr) {
+            prev->*Next = nullptr;
+            current = last = prev;
+        } else {
+            current = first = last = nullptr;
+        }
+        element->*Next = nullptr;
+        element->*Prev = nullptr;
+        --count;
+        return element;
+    }
+};
