@@ -334,6 +334,19 @@ TEST_F(EpisodesTest, EndSessionMarksProgressOnlyWhenFinished) {
     platform::Mixer().Reset();
 }
 
+TEST_F(EpisodesTest, TheMenuMarksTheEpisodeIndexUntilAnEpisodeWasStarted) {
+    WriteEpisodeFiles();
+    EpisodeEverStarted = false;
+    GameState.episodeIndex = 5;
+    StartFromMenu();
+    EXPECT_EQ(GameState.episodeIndex, -1);
+    GameState.episodeIndex = 2;
+    ASSERT_EQ(StartEpisode("Castle", u"The Castle", 1), 1);
+    EndSession(0);
+    StartFromMenu();
+    EXPECT_EQ(GameState.episodeIndex, 2);
+}
+
 TEST_F(EpisodesTest, LoadingBarFollowsTheFileCount) {
     struct Row {
         int loaded;

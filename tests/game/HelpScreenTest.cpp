@@ -197,8 +197,9 @@ TEST_F(HelpScreenTest, PicturesIconsAndFiguresSitWherePagesShowThem) {
         // The keeper stands on the floor at (400, 547 - 30) on every page.
         EXPECT_EQ(BackPixel(410, 547 - 15), To565(kKeeperColour));
         // Pictures are drawn into the page, not left behind on the next one.
-        if (r.page != 1 && r.page != 2)
+        if (r.page != 1 && r.page != 2) {
             EXPECT_EQ(BackPixel(105, 200 - 30 + 5), To565(kShopColour));
+        }
     }
 }
 
