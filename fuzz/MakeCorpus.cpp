@@ -335,6 +335,12 @@ int main(int argc, char** argv) {
                       "<0x80C0FF>Grafik <0x00FF00>und <0xZZ>Musik<0x12\n\tEnde"),
              FromText(std::string(300, 'W') + "\n" + std::string(40, '\n') + "unten")});
 
+    w.Seeds(
+        "episode_list",
+        {FromText("Levels\\Castle\n*EPISODE\n{\n\t*PATH Castle\n}\n*EPISODE {\n*PATH CASTLE\n}\n"
+                  "*EPISODE\n{\n*NAME x\n}\n*EPISODE\n{\n*PATH Forest"),
+         FromText("..\\..\\x\n57.\n*EPISODE\n*EPISODE {*PATH a\tb}")});
+
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
     w.Seeds(

@@ -2,8 +2,11 @@
 
 #include "Engine/Input.h"
 #include "Engine/TextTable.h"
+#include "game/Episodes.h"
+#include "game/GameState.h"
 #include "game/Startup.h"
 #include "game/screens/CreditsScreen.h"
+#include "game/screens/HelpScreen.h"
 #include "game/screens/OptionScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -87,8 +90,8 @@ int MenuScreen::OnDisplay(Screen*, int) {
     listMode_ = 0;
     MenuSelectedRow = 0;
     fireReleased_ = false;
-    // Game state: when no episode was started since the program began
-    // (EpisodeEverStarted), the game state's episode index becomes -1.
+    if (!EpisodeEverStarted)
+        GameState.episodeIndex = -1;
     return 1;
 }
 
@@ -207,7 +210,8 @@ void MenuScreen::Confirm() {
         case 3:
             SwitchToScreen(&TheOptionScreen, 0);
             break;
-        case 4:  // "Menu_Help": the help pages screen, once it exists.
+        case 4:
+            SwitchToScreen(&TheInstructionScreen, 0);
             break;
         case 5:
             SwitchToScreen(&TheCreditsScreen, 0);

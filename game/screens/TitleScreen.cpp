@@ -5,6 +5,7 @@
 #include "Engine/Music.h"
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
+#include "game/Episodes.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenManager.h"
 
@@ -25,7 +26,7 @@ void LoadBackground(const char* path, Bitmap& target) {
 int TitleScreen::OnDisplay(Screen*, int) {
     LoadBackground("Pics\\menu1.jpg", MenuBackground);
     LoadBackground("Pics\\shop2.jpg", ShopBackground);
-    // Episodes: LoadEpisodeList().
+    LoadEpisodeList();
     FXStopMusic(0);
     FXClearPlaylist();
     FXLoadPlaylist("music_list.ini");
