@@ -15,6 +15,7 @@
 #include "Engine/Music.h"
 #include "Engine/TextTable.h"
 #include "game/Config.h"
+#include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -48,12 +49,11 @@ int LoadPicture16(const char* path, Bitmap& target) {
     return target.pixels ? 1 : 0;
 }
 
-// The episode's AddonType text and Path, which name the folder its file count is recorded
-// in. They are read from the episode.ini by the episode data loader; until it exists the
-// defaults of an episode without add-on are used.
-void EpisodeDataFolder(const char* folder, std::string& addonText, std::string& path) {
-    addonText.clear();
-    path = std::string("Levels\\") + folder;
+// The episode's AddonType text and Path, as its episode.ini gave them, name the folder its
+// file count is recorded in.
+void EpisodeDataFolder(std::string& addonText, std::string& path) {
+    addonText = EpisodeSettings.addonText;
+    path = EpisodeSettings.path;
 }
 
 // A failed start: the load callback goes, the pictures loaded so far are freed and the
@@ -63,7 +63,7 @@ int AbandonStart(const char* folder, const char* what) {
     SetLoadCallback(nullptr);
     GameMapImage.Free();
     MessageImage.Free();
-    // The episode data is unloaded here (UnloadEpisode) once the episode data loader exists.
+    UnloadEpisode();
     ResetToRootScreen();
     return 0;
 }
@@ -213,8 +213,14 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     //    loader exists (failure: AbandonStart); log "Creatures loaded %d\n\n" with the ms.
     // 8. Weapons are loaded here once the weapon loader exists (failure: AbandonStart); log
     //    "Weapon loaded %d\n\n" with the ms.
-    // 9. LoadEpisode("Levels\<folder>\episode.ini") runs here once the episode data loader
-    //    exists; with an empty folder it is called without a path.
+    // 9.
+    if (folder[0]) {
+        char iniPath[128];
+        std::snprintf(iniPath, sizeof iniPath, "Levels\\%s\\episode.ini", folder);
+        LoadEpisode(iniPath);
+    } else {
+        LoadEpisode(nullptr);
+    }
     // 10.
     if (!DigitsFrames.Init("fonts\\digits.frm") || !SpritesFrames.Init("sprites\\sprites.frm") ||
         !PanelFrames.Init("panel\\PanelSprites.frm"))
@@ -230,7 +236,7 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     // 13. Recorded for the next start of this episode.
     std::string addonText;
     std::string dataPath;
-    EpisodeDataFolder(folder, addonText, dataPath);
+    EpisodeDataFolder(addonText, dataPath);
     WriteProgressFile(addonText, dataPath, loaded);
     // 14. SwitchLevel to the episode's world start with the player start position, and the
     //     hero creature (type heroType) created there, once levels and creatures exist.
@@ -265,7 +271,8 @@ void EndSession(int finished) {
     // 3.
     GameMapImage.Free();
     MessageImage.Free();
-    // 4. UnloadEpisode() and the release of the HUD surfaces go here once they exist.
+    // 4. The HUD surfaces are released here too once they exist.
+    UnloadEpisode();
     // 5. An index outside the table (-1 before any episode was chosen) marks nothing.
     if (finished) {
         const int index = GameState.episodeIndex;

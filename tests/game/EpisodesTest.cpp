@@ -58,8 +58,15 @@ protected:
         testsupport::WriteFile("Pics/Loading.jpg", SolidBmp(800, 600, kLoadingColour));
         testsupport::WriteFile("Pics/ProgressBar1.jpg", SolidBmp(800, 80, kEmptyBarColour));
         testsupport::WriteFile("Pics/ProgressBar2.jpg", SolidBmp(800, 80, kFullBarColour));
+        WriteEpisodeIni("Levels\\Castle");
         // The data folder the file count is recorded in.
         fs::create_directories("DATA/Levels/Castle");
+    }
+
+    // The episode's settings; its Path names the folder the file count is recorded in.
+    static void WriteEpisodeIni(const std::string& path) {
+        testsupport::WriteFile("Levels/Castle/episode.ini",
+                               "[Kestrunde]\nPath = " + path + "\nBorder = 0,0,1,1\n");
     }
 
     // Title, menu, as the program gets to the episode start.
@@ -225,9 +232,9 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
-    // the three sprite tables and the two map pictures.
+    // the episode.ini, the three sprite tables and the two map pictures.
     const int files = GetLoadCounter();
-    EXPECT_EQ(files, 9);
+    EXPECT_EQ(files, 10);
     EXPECT_EQ(testsupport::ReadFile("DATA/Levels/Castle/progress_files.ini"),
               std::to_string(files) + ".");
     const std::string& log = folder.log();
@@ -278,9 +285,10 @@ TEST_F(EpisodesTest, AFolderNameThatLeavesTheDataFolderRecordsNothing) {
     WriteEpisodeFiles();
     fs::create_directories("DATA/Levels");
     fs::create_directories("outside");
+    // An episode.ini whose Path would name ./outside beside the data folder.
+    WriteEpisodeIni("..\\..\\outside");
     StartFromMenu();
-    // "Levels\..\..\outside" would name ./outside beside the data folder.
-    ASSERT_EQ(StartEpisode("..\\..\\outside", u"Bad", 1), 1);
+    ASSERT_EQ(StartEpisode("Castle", u"Bad", 1), 1);
     EXPECT_FALSE(fs::exists("outside/progress_files.ini"));
     EXPECT_FALSE(fs::exists("DATA/outside/progress_files.ini"));
     EXPECT_NE(folder.log().find("File count not recorded"), std::string::npos);
