@@ -346,9 +346,9 @@ void WindowedResize() {
         SourceRect.right /= 2;
         SourceRect.bottom /= 2;
     }
-    const int r = r3d_WindowSize(WindowRect.left, WindowRect.top, WindowRect.right,
-                                 WindowRect.bottom, SourceRect.left, SourceRect.top,
-                                 SourceRect.right, SourceRect.bottom);
+    const int r =
+        r3d_WindowSize(WindowRect.left, WindowRect.top, WindowRect.right, WindowRect.bottom,
+                       SourceRect.left, SourceRect.top, SourceRect.right, SourceRect.bottom);
     if (r == 2) {
         r3d_MessageBox(
             "Insufficient video memory available for new window size. Reverting to previous "
@@ -409,7 +409,8 @@ void MainWndProc(const platform::Event& event) {
             break;
         case T::Move:
             if (IsReady && IsActive) {
-                r3d_WindowMoved(static_cast<std::int16_t>(event.x), static_cast<std::int16_t>(event.y));
+                r3d_WindowMoved(static_cast<std::int16_t>(event.x),
+                                static_cast<std::int16_t>(event.y));
                 RecomputeRects();
             }
             break;

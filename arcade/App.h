@@ -24,17 +24,17 @@ struct DisplayChoiceRecord {
 };
 
 extern DisplayChoiceRecord DisplayChoice;
-extern std::int32_t ChoiceIsHardware;  // hardware flag of the last choice looked at
-extern std::int32_t HighDetail;        // "High Detail Graphics", start value 1
-extern std::int32_t IsWindowed;        // the chosen mode is the "Window" entry
-extern std::int32_t IsActive;          // frames run only while set
-extern std::int32_t IsReady;           // the message loop runs; cleared during a resize
-extern std::int32_t IsInitialised;     // InitApp has run
-extern std::int32_t ExitRequested;     // AppFrame runs no more frames
+extern std::int32_t ChoiceIsHardware;     // hardware flag of the last choice looked at
+extern std::int32_t HighDetail;           // "High Detail Graphics", start value 1
+extern std::int32_t IsWindowed;           // the chosen mode is the "Window" entry
+extern std::int32_t IsActive;             // frames run only while set
+extern std::int32_t IsReady;              // the message loop runs; cleared during a resize
+extern std::int32_t IsInitialised;        // InitApp has run
+extern std::int32_t ExitRequested;        // AppFrame runs no more frames
 extern std::int32_t FrameBuffersChanged;  // set after a windowed resize
 extern void* MainWindow;
 extern std::int32_t ScreenWidth, ScreenHeight;  // back-buffer size in pixels
-extern R3dRect SourceRect;  // the back-buffer area shown (windowed mode)
+extern R3dRect SourceRect;                      // the back-buffer area shown (windowed mode)
 extern R3dRect WindowRect;  // the client area in desktop coordinates (windowed mode)
 extern int LoadingSurface;  // the loading picture's surface handle (0: none)
 // CurrentSong (the running configuration's song) joins here once the audio module exists.

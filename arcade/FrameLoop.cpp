@@ -1,10 +1,10 @@
 #include "arcade/FrameLoop.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "arcade/App.h"
 #include "arcade/KeyTable.h"
@@ -39,7 +39,7 @@ constexpr int kDefaultRefreshHz = 60;
 struct PaceState {
     bool calibrated = false;
     bool enabled = true;
-    std::uint64_t period = 0;   // performance-counter counts (microseconds)
+    std::uint64_t period = 0;    // performance-counter counts (microseconds)
     std::uint64_t previous = 0;  // the previous release
 } pace;
 
@@ -67,7 +67,8 @@ void YieldSlice() {
 // display's next refresh, at the display's rate (60 Hz when it does not say).
 void WaitForVerticalBlank() {
     const int hz = platform::DisplayRefreshRate();
-    const std::uint64_t period = 1000000u / static_cast<std::uint64_t>(hz > 0 ? hz : kDefaultRefreshHz);
+    const std::uint64_t period =
+        1000000u / static_cast<std::uint64_t>(hz > 0 ? hz : kDefaultRefreshHz);
     const std::uint64_t next = (platform::TimeUs() / period + 1) * period;
     while (true) {
         const std::uint64_t now = platform::TimeUs();

@@ -27,8 +27,8 @@ inline constexpr unsigned kDialogCommand = 0x0111;  // WM_COMMAND
 inline constexpr int kButtonClicked = 0;            // BN_CLICKED
 inline constexpr int kListSelectionChange = 1;      // LBN_SELCHANGE
 inline constexpr int kListError = -1;               // LB_ERR
-inline constexpr int kDialogOk = 1;                     // the default button
-inline constexpr int kDialogCancel = 2;                 // Esc and the window's close button
+inline constexpr int kDialogOk = 1;                 // the default button
+inline constexpr int kDialogCancel = 2;             // Esc and the window's close button
 
 enum class DialogControlKind { DefaultButton, Button, ListBox, CheckBox, Label, Picture };
 

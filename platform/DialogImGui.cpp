@@ -102,7 +102,9 @@ public:
     }
     PictureTexture(const PictureTexture&) = delete;
     PictureTexture& operator=(const PictureTexture&) = delete;
-    ImTextureID Id() const { return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name_)); }
+    ImTextureID Id() const {
+        return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name_));
+    }
     bool Valid() const { return name_ != 0; }
 
 private:
@@ -188,10 +190,9 @@ int RunDialog(const DialogTemplate& dialogTemplate, const DialogProc& proc) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const ImVec2 size = Pixels(dialogTemplate.width, dialogTemplate.height);
-    std::unique_ptr<SDL_Window, WindowDeleter> window(
-        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         static_cast<int>(size.x), static_cast<int>(size.y),
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+        "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
+        static_cast<int>(size.y), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
     std::unique_ptr<GlContext> context;
     if (window)
         context = std::make_unique<GlContext>(window.get());
@@ -242,7 +243,8 @@ int RunDialog(const DialogTemplate& dialogTemplate, const DialogProc& proc) {
             ImGui::End();
             ImGui::Render();
             const ImGuiIO& io = ImGui::GetIO();
-            glViewport(0, 0, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
+            glViewport(0, 0, static_cast<int>(io.DisplaySize.x),
+                       static_cast<int>(io.DisplaySize.y));
             glClearColor(0.83f, 0.82f, 0.78f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());

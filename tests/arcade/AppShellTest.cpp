@@ -105,11 +105,11 @@ TEST_F(DefaultChoice, SavedChoiceStandsAndVanishedEntriesFallBack) {
     };
     const Case cases[] = {
         {{0, 0, 3}, {0, 0, 3}},
-        {{0, 0, 9}, {0, 0, 0}},          // that mode is gone: mode 0 of the device
-        {{0, 0, 4000}, {0, 0, 0}},       // outside the tables (a damaged file)
-        {{5, 0, 2}, {0, 0, 2}},          // a driver that is gone
-        {{-3, 70, 2}, {0, 0, 2}},        // negative and huge indices
-        {{0, 4, 1}, {0, 0, 1}},          // a device that is gone
+        {{0, 0, 9}, {0, 0, 0}},     // that mode is gone: mode 0 of the device
+        {{0, 0, 4000}, {0, 0, 0}},  // outside the tables (a damaged file)
+        {{5, 0, 2}, {0, 0, 2}},     // a driver that is gone
+        {{-3, 70, 2}, {0, 0, 2}},   // negative and huge indices
+        {{0, 4, 1}, {0, 0, 1}},     // a device that is gone
     };
     for (const Case& c : cases) {
         ChooseDefaultDisplay(*DisplayNames, c.saved);
@@ -189,7 +189,8 @@ TEST_F(SettingsDialog, ListsFollowTheChosenDriverAndDevice) {
     HighDetail = 0;
     DisplaySettingsDlgProc(dialog, platform::kDialogInit, 0, 0);
     EXPECT_EQ(dialog.Title(), "Pelliwhirl v1.51c");
-    EXPECT_EQ(Items(kDialogDriverList), (std::vector<std::string>{"Fake Display", "Second Display"}));
+    EXPECT_EQ(Items(kDialogDriverList),
+              (std::vector<std::string>{"Fake Display", "Second Display"}));
     EXPECT_EQ(Items(kDialogDeviceList), (std::vector<std::string>{"3D Hardware Acceleration"}));
     EXPECT_EQ(Items(kDialogModeList), primaryModes);
     EXPECT_EQ(dialog.ListGetCurSel(kDialogModeList), 2);

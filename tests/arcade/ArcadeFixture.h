@@ -64,8 +64,7 @@ protected:
         IsWindowed = 1;
         r3d_SetWindowRects(0, 0, width, height, 0, 0, width, height);
         ASSERT_EQ(r3d_Initialize(nullptr, kFarClip, kFieldOfView, 0, 0, 0), 1);
-        r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr,
-                          nullptr);
+        r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
         fake.Take();
     }
 

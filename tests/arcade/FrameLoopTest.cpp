@@ -19,8 +19,8 @@ struct Stages {
     int count = 0;
     std::vector<int> results;  // RunFrame results of the first stage, in turn; then 1
     bool hasNext = false;
-    int polls = 0, activations = 0, runs = 0, currentRuns = 0, drops = 0, loads = 0,
-        clears = 0, rewrites = 0;
+    int polls = 0, activations = 0, runs = 0, currentRuns = 0, drops = 0, loads = 0, clears = 0,
+        rewrites = 0;
     bool highScore = false;
 };
 Stages* stages = nullptr;
@@ -104,13 +104,11 @@ TEST_F(FrameLoop, FrameTicksCountTheClockWithAFloorAndALongFrameLimit) {
     };
     // The clock stands at 1 after r3d_SetTime(0); the previous frame clock is 0.
     const Step steps[] = {
-        {0, 4},      // 1 tick since 0: waits for 4
-        {1, 4},      // at least 4 per frame
-        {10, 10},
-        {512, 512},  // the longest frame counted as it is
-        {513, 512},  // longer: the previous count again
-        {20, 20},
-        {5000, 20},  // a stall (a load) repeats the previous step
+        {0, 4},                  // 1 tick since 0: waits for 4
+        {1, 4},                  // at least 4 per frame
+        {10, 10},   {512, 512},  // the longest frame counted as it is
+        {513, 512},              // longer: the previous count again
+        {20, 20},   {5000, 20},  // a stall (a load) repeats the previous step
     };
     std::uint32_t clock = 0;
     for (const Step& s : steps) {
