@@ -179,6 +179,8 @@ void WindowProc(const platform::Event& event) {
         case platform::EventType::MouseDown:
         case platform::EventType::MouseUp:
             break;  // read through the input layer
+        case platform::EventType::Size:
+            break;  // the window keeps its size
     }
 }
 

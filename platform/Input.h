@@ -33,6 +33,18 @@ int KeyCodeForScancode(int scancode);
 // The SDL scancode that gives a DirectInput code; 0 when none does.
 int ScancodeForKeyCode(int code);
 
+// Pelliwhirl's keys are Windows virtual-key codes (VK_LEFT 0x25, VK_SPACE 0x20, 'A' 0x41,
+// VK_F1 0x70, ...), mapped from SDL scancodes by one table. Both Ctrl keys give VK_CONTROL
+// and both Shift keys VK_SHIFT, as WM_KEYDOWN reports them; Alt keys never reach the game's
+// key messages and have no entry.
+struct VirtualKeyMapping {
+    int scancode;
+    int virtualKey;
+};
+std::span<const VirtualKeyMapping> VirtualKeyMappingTable();
+// The virtual-key code of an SDL scancode; 0 when it has none.
+int VirtualKeyForScancode(int scancode);
+
 // The axis law for the game's range -10..10 with a 10 % dead zone: raw values
 // -32768..32767 whose distance from 0 is within 3277 give 0; beyond, the distance is
 // rescaled linearly from the dead-zone edge (0) to full travel (10) and truncated toward

@@ -130,6 +130,18 @@ void Translate(const SDL_Event& e, bool scripted) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     PushActivate(false);
                     break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: {
+                    Event s;
+                    s.type = EventType::Size;
+                    s.active = e.window.event == SDL_WINDOWEVENT_MINIMIZED ? 0 : 1;
+                    if (window)
+                        SDL_GetWindowSize(window.get(), &s.x, &s.y);
+                    Push(s);
+                    break;
+                }
                 case SDL_WINDOWEVENT_MOVED: {
                     Event m;
                     m.type = EventType::Move;
@@ -298,12 +310,18 @@ int OpenWindow(const WindowSettings& settings) {
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (settings.opengl)
+        flags |= SDL_WINDOW_OPENGL;
+    if (settings.resizable && !settings.fullscreen)
+        flags |= SDL_WINDOW_RESIZABLE;
     window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                   SDL_WINDOWPOS_UNDEFINED, settings.width, settings.height, flags));
     if (!window) {
         lastError = SDL_GetError();
         return 0;
     }
+    if (settings.resizable && settings.minWidth > 0 && settings.minHeight > 0)
+        SDL_SetWindowMinimumSize(window.get(), settings.minWidth, settings.minHeight);
     SDL_StartTextInput();
     // The window's appearance may queue focus and exposure events; the application counts
     // as active once the window is shown, so they carry nothing new. Quit requests stay.
@@ -343,6 +361,14 @@ int WindowHeight() {
 
 SDL_Window* NativeWindow() {
     return window.get();
+}
+
+void WindowClientArea(int& x, int& y, int& width, int& height) {
+    x = y = width = height = 0;
+    if (!window)
+        return;
+    SDL_GetWindowPosition(window.get(), &x, &y);
+    SDL_GetWindowSize(window.get(), &width, &height);
 }
 
 bool PollEvent(Event& out) {

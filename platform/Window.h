@@ -25,6 +25,10 @@ struct WindowSettings {
     int width = 800;  // the picture's size; a full-screen window is scaled to the desktop
     int height = 600;
     bool fullscreen = true;  // desktop full screen, no mode switch
+    bool opengl = false;     // the window is drawn by OpenGL (the 3D device)
+    bool resizable = false;  // a windowed window the user may resize
+    int minWidth = 0;        // smallest size the user may make it (resizable only)
+    int minHeight = 0;
 };
 
 enum class EventType {
@@ -36,6 +40,7 @@ enum class EventType {
     MouseDown,  // button, x, y
     MouseUp,    // button, x, y
     Move,       // x, y: the window's new position on the desktop
+    Size,       // x, y: the new client size; active: 0 minimised, 1 shown
     Close,      // the window's close button
     Quit,       // a quit request from outside the window (signal, session end)
 };
@@ -68,6 +73,8 @@ const std::string& LastWindowError();
 int WindowWidth();
 int WindowHeight();
 SDL_Window* NativeWindow();
+// The window's client area on the desktop: position and size (all 0 without a window).
+void WindowClientArea(int& x, int& y, int& width, int& height);
 
 // Takes the next event; false when none is waiting. In a scripted session this is where the
 // script's events enter, and a call that finds nothing waiting ends the frame.

@@ -1,6 +1,7 @@
 #pragma once
-// One headless run of the real Kestrunde2 in its own folder, on a copy of the demo data,
-// with its own runtime folder for the instance lock; scripted through KR_SCRIPT.
+// One headless run of a real program (Kestrunde2 unless a test class says otherwise) in its
+// own folder, on a copy of the demo data, with its own runtime folder for the instance
+// lock; scripted through KR_SCRIPT.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,12 +30,25 @@ protected:
     std::string runDir = root / "run";
     std::string runtimeDir = root / "runtime";
     std::map<std::string, std::string> env;
+    // The program and its demo data; a test class for another program sets them in its
+    // constructor.
+    std::string program = KR_KESTRUNDE2;
+    std::string demoName = "kestrunde2";
+    std::string demoMarker = "KR2.dat";
+    // The program is copied into the run folder and started from there, for a program that
+    // works in the folder that holds it.
+    bool programInRunDir = false;
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / "kestrunde2";
-        ASSERT_TRUE(fs::exists(demo / "KR2.dat"));
+        const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / demoName;
+        ASSERT_TRUE(fs::exists(demo / demoMarker));
         fs::copy(demo, runDir, fs::copy_options::recursive);
+        if (programInRunDir) {
+            const fs::path copy = fs::path(runDir) / fs::path(program).filename();
+            fs::copy_file(program, copy);
+            program = copy.string();
+        }
         fs::create_directories(runtimeDir);
         for (char** e = environ; *e; ++e) {
             std::string kv = *e;
@@ -55,7 +69,7 @@ protected:
 
     // Starts the program in runDir; its output goes to a file beside the run folder.
     pid_t Start(const std::vector<std::string>& args, const std::string& outName = "output.txt") {
-        std::vector<std::string> argStore = {KR_KESTRUNDE2};
+        std::vector<std::string> argStore = {program};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<std::string> envStore;
         for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);

@@ -89,3 +89,35 @@ TEST(SdlKeyboard, PumpedKeyReachesTheStateAsItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualKeyTable, GivesTheWindowsCodesTheGameReads) {
+    struct Case {
+        SDL_Scancode scancode;
+        int vk;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_LEFT, 0x25},   {SDL_SCANCODE_UP, 0x26},     {SDL_SCANCODE_RIGHT, 0x27},
+        {SDL_SCANCODE_DOWN, 0x28},   {SDL_SCANCODE_SPACE, 0x20},  {SDL_SCANCODE_LCTRL, 0x11},
+        {SDL_SCANCODE_RCTRL, 0x11},  {SDL_SCANCODE_LSHIFT, 0x10}, {SDL_SCANCODE_ESCAPE, 0x1B},
+        {SDL_SCANCODE_INSERT, 0x2D}, {SDL_SCANCODE_DELETE, 0x2E}, {SDL_SCANCODE_HOME, 0x24},
+        {SDL_SCANCODE_END, 0x23},    {SDL_SCANCODE_PAGEUP, 0x21}, {SDL_SCANCODE_PAGEDOWN, 0x22},
+        {SDL_SCANCODE_F1, 0x70},     {SDL_SCANCODE_F3, 0x72},     {SDL_SCANCODE_F9, 0x78},
+        {SDL_SCANCODE_P, 0x50},      {SDL_SCANCODE_R, 0x52},      {SDL_SCANCODE_1, 0x31},
+        {SDL_SCANCODE_0, 0x30},      {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_KP_4, 0x64},
+        {SDL_SCANCODE_LALT, 0},      {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::VirtualKeyForScancode(c.scancode), c.vk)
+            << SDL_GetScancodeName(c.scancode);
+    }
+    std::set<int> scancodes;
+    for (const platform::VirtualKeyMapping& m : platform::VirtualKeyMappingTable()) {
+        EXPECT_TRUE(scancodes.insert(m.scancode).second) << "scancode twice: " << m.scancode;
+        EXPECT_GT(m.virtualKey, 0);
+        EXPECT_LT(m.virtualKey, 255);  // inside the game's key table
+    }
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "arcade/FrameLoop.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "arcade/App.h"
+#include "arcade/KeyTable.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+#include "render3d/Device.h"
+#include "render3d/DeviceAccess.h"
+#include "render3d/ErrorText.h"
+#include "render3d/GameClock.h"
+#include "render3d/MessageBox.h"
+#include "render3d/SurfaceBlits.h"
+
+std::int32_t AppState = APP_START;
+std::int32_t FrameTicks = 0;
+std::uint32_t FrameClock = 0;
+std::uint32_t LastFrameClock = 0;
+_R3D_MATRIX CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
+float CameraHistory[3] = {0, 0, 0};
+std::uint32_t GameEndTime = 0;
+DrawListEntry DrawList[kDrawListSize];
+int DrawListCount = 0;
+int PolygonCount = 0;
+
+namespace {
+
+FrameLoopHooks hooks;
+
+constexpr float kLeaveHistoryStart = 5.0f;
+constexpr int kPaceSamples = 60;
+constexpr int kDefaultRefreshHz = 60;
+
+struct PaceState {
+    bool calibrated = false;
+    bool enabled = true;
+    std::uint64_t period = 0;    // performance-counter counts (microseconds)
+    std::uint64_t previous = 0;  // the previous release
+} pace;
+
+int StageCount() {
+    return hooks.stageCount ? hooks.stageCount() : 0;
+}
+
+void LoadNextConfig() {
+    AppState = APP_LOADING;
+    if (hooks.loadScreenConfig)
+        hooks.loadScreenConfig();
+}
+
+void ShowFlipError() {
+    r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
+}
+
+// Sleep(0): gives up the rest of the time slice. Under virtual time nothing else would
+// move the clock, so a millisecond passes instead.
+void YieldSlice() {
+    platform::SleepMs(platform::VirtualTimeEnabled() ? 1 : 0);
+}
+
+// IDirectDraw4::WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN): waits for the start of the
+// display's next refresh, at the display's rate (60 Hz when it does not say).
+void WaitForVerticalBlank() {
+    const int hz = platform::DisplayRefreshRate();
+    const std::uint64_t period =
+        1000000u / static_cast<std::uint64_t>(hz > 0 ? hz : kDefaultRefreshHz);
+    const std::uint64_t next = (platform::TimeUs() / period + 1) * period;
+    while (true) {
+        const std::uint64_t now = platform::TimeUs();
+        if (now >= next)
+            return;
+        const std::uint64_t ms = (next - now) / 1000;
+        if (ms > 0)
+            platform::SleepMs(static_cast<std::uint32_t>(ms));
+        else
+            YieldSlice();
+    }
+}
+
+// Fills the back buffer with black, which is 0 in every pixel layout.
+void FillBackBufferBlack() {
+    void* bits = nullptr;
+    int pitch = 0, format = 0;
+    if (!r3d_2DBegin(&bits, &pitch, &format) || !bits)
+        return;
+    int width = 0, height = 0;
+    r3d_GetScreenInfo(&width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int bytes = format <= 1 ? 2 : format <= 3 ? 3 : 4;
+    const std::size_t row = std::min<std::size_t>(std::size_t(width) * bytes,
+                                                  static_cast<std::size_t>(std::max(pitch, 0)));
+    auto* p = static_cast<std::uint8_t*>(bits);
+    for (int y = 0; y < height; ++y) std::memset(p + std::size_t(y) * pitch, 0, row);
+    r3d_2DEnd();
+}
+
+void StepStart() {
+    if (IsWindowed) {
+        LoadNextConfig();
+        return;
+    }
+    DetectVsync();
+}
+
+void StepEnter() {
+    // CurrentSong starts here, and with sound on SetVolumes(MusicVolume, SoundVolume, 0),
+    // once the audio module exists.
+    if (StageCount() > 0 && hooks.activateFirstStage)
+        hooks.activateFirstStage();
+    AppState = APP_RUN;
+}
+
+void StepRun() {
+    float& offset = CameraMatrix.py;
+    offset = offset > kTransitionStep ? offset - kTransitionStep : 0.0f;
+    if (StageCount() == 0) {
+        LoadNextConfig();
+        return;
+    }
+    if (hooks.runFirstStage && hooks.runFirstStage() != 0)
+        return;
+    const bool hasNext = hooks.firstStageHasNext && hooks.firstStageHasNext();
+    if (!hasNext || GameEndTime != 0) {
+        AppState = APP_LEAVE;
+        std::fill(std::begin(CameraHistory), std::end(CameraHistory), kLeaveHistoryStart);
+        return;
+    }
+    if (hooks.dropFirstStage)
+        hooks.dropFirstStage();
+    if (StageCount() > 0 && hooks.activateFirstStage)
+        hooks.activateFirstStage();
+}
+
+void StepLeave() {
+    if (StageCount() > 0 && hooks.runCurrentStage)
+        hooks.runCurrentStage();  // the scene keeps running while it slides out
+    float& offset = CameraMatrix.py;
+    offset = std::min(offset + kTransitionStep, kTransitionOut);
+    // With a loaded song and sound on, SetVolumes(MusicVolume x (16 - offset) / 16,
+    // SoundVolume x (16 - offset) / 16, 0) fades both out here once the audio module exists.
+    if (offset == kTransitionOut && CameraHistory[0] == kTransitionOut &&
+        CameraHistory[1] == kTransitionOut && CameraHistory[2] == kTransitionOut) {
+        if (hooks.clearConfiguration)
+            hooks.clearConfiguration();
+        LoadNextConfig();
+    }
+    CameraHistory[0] = CameraHistory[1];
+    CameraHistory[1] = CameraHistory[2];
+    CameraHistory[2] = offset;
+}
+
+void StateStep() {
+    switch (AppState) {
+        case APP_START:
+            StepStart();
+            break;
+        case APP_LOADING:
+            break;
+        case APP_ENTER:
+            StepEnter();
+            break;
+        case APP_RUN:
+            StepRun();
+            break;
+        case APP_LEAVE:
+            StepLeave();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void SetFrameLoopHooks(const FrameLoopHooks& newHooks) {
+    hooks = newHooks;
+}
+
+void RunFrame() {
+    if (!(hooks.highScoreRunning && hooks.highScoreRunning()) && hooks.pollControls)
+        hooks.pollControls();
+    if (GamePaused)
+        return;
+
+    R3dDDSurface* front = r3d_GetFrontBuffer();
+    if ((front && front->IsLost()) || FrameBuffersChanged) {
+        DebugOutput("\nfront lost\n");
+        r3d_RestoreSurfaces();
+        if (hooks.rewriteTextures)
+            hooks.rewriteTextures();
+        FrameBuffersChanged = 0;
+    }
+
+    FrameTiming();
+    StateStep();
+
+    if (!ExitRequested && (AppState == APP_RUN || AppState == APP_LEAVE)) {
+        PaceFrame();
+        const int clearTarget = (HighDetail && CameraMatrix.py == 0.0f) ? 0 : 1;
+        if (!r3d_PageFlip(1, clearTarget))
+            ShowFlipError();
+    }
+}
+
+int FrameTiming() {
+    std::uint32_t now = static_cast<std::uint32_t>(r3d_GetTime());
+    std::uint32_t delta = now - LastFrameClock;
+    while (delta < kMinFrameTicks) {
+        platform::SleepMs(1);
+        now = static_cast<std::uint32_t>(r3d_GetTime());
+        delta = now - LastFrameClock;
+    }
+    if (delta > kMaxFrameTicks)
+        delta = static_cast<std::uint32_t>(FrameTicks);
+    LastFrameClock = FrameClock = now;
+    FrameTicks = static_cast<std::int32_t>(delta);
+    return 1;
+}
+
+void DetectVsync() {
+    // The display settles after the mode switch: the first two seconds of the game clock
+    // (started at 0 by InitApp) pass before the first configuration is loaded.
+    if (r3d_GetTime() <= 2000)
+        return;
+    DebugOutput("\nvsync off\n");
+    FillBackBufferBlack();
+    if (!r3d_PageFlip(1, 1))
+        ShowFlipError();
+    FillBackBufferBlack();
+    LoadNextConfig();
+}
+
+void BuildDrawList() {
+    PolygonCount = 0;
+    // The walks of SceneObjectList (without the pointer object in windowed mode),
+    // AlienList (steps without ALIEN_WAITING), ShipList (blink phase 0: ship, atoms,
+    // chain), CapsuleList, BulletList and the live debris shards (2 polygons each, then
+    // SortDrawListFrom the first shard) run here once those lists exist.
+    if (hooks.buildDrawList)
+        hooks.buildDrawList();
+}
+
+bool AddToDrawList(_R3D_MATRIX* matrix, int model, int polygons) {
+    if (DrawListCount < 0 || DrawListCount >= kDrawListSize)
+        return false;  // a full list drops the rest of the frame's entries
+    DrawList[DrawListCount++] = {matrix, model};
+    PolygonCount += polygons;
+    return true;
+}
+
+void SortDrawListFrom(int first) {
+    if (first < 0 || first >= DrawListCount)
+        return;
+    std::sort(DrawList + first, DrawList + DrawListCount,
+              [](const DrawListEntry& a, const DrawListEntry& b) {
+                  // CompareDrawDepth(a, b) is -1 when a goes first: the farther (larger z).
+                  return a.matrix->pz > b.matrix->pz;
+              });
+}
+
+int CompareDrawDepth(const DrawListEntry& a, const DrawListEntry& b) {
+    return a.matrix->pz < b.matrix->pz ? 1 : -1;
+}
+
+int PaceFrame() {
+    if (!pace.calibrated) {
+        pace.calibrated = true;
+        // The microsecond counter always has a frequency, so pacing stays enabled.
+        std::array<std::uint64_t, kPaceSamples> samples{};
+        for (auto& s : samples) {
+            const std::uint64_t before = platform::TimeUs();
+            WaitForVerticalBlank();
+            s = platform::TimeUs() - before;
+        }
+        bool swapped = true;
+        while (swapped) {
+            swapped = false;
+            for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+                if (samples[i] < samples[i + 1]) {
+                    std::swap(samples[i], samples[i + 1]);
+                    swapped = true;
+                }
+            }
+        }
+        pace.period = samples[kPaceSamples / 2];
+        pace.previous = 0;
+        char line[64];
+        std::snprintf(line, sizeof line, "%llu<---timer set at\n",
+                      static_cast<unsigned long long>(pace.period));
+        DebugOutput(line);
+        // The process and its thread run at normal priority, which they already have here.
+    }
+    if (!pace.enabled)
+        return 0;
+    std::uint64_t now = platform::TimeUs();
+    do {
+        now = platform::TimeUs();
+        YieldSlice();
+    } while (!(now > pace.previous + pace.period));
+    pace.previous = now;
+    return 1;
+}
+
+std::uint64_t PacePeriod() {
+    return pace.period;
+}
+
+void ResetFrameLoop() {
+    AppState = APP_START;
+    FrameTicks = 0;
+    FrameClock = LastFrameClock = 0;
+    CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
+    std::fill(std::begin(CameraHistory), std::end(CameraHistory), 0.0f);
+    GameEndTime = 0;
+    DrawListCount = 0;
+    PolygonCount = 0;
+    pace = PaceState{};
+    hooks = FrameLoopHooks{};
+    GamePaused = 0;
+}
