@@ -46,7 +46,7 @@ protected:
         fs::copy(demo, runDir, fs::copy_options::recursive);
         if (programInRunDir) {
             const fs::path copy = fs::path(runDir) / fs::path(program).filename();
-            fs::copy_file(program, copy);
+            fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
             program = copy.string();
         }
         fs::create_directories(runtimeDir);
