@@ -10,6 +10,7 @@
 // record: level, active, definition, x, y, column, row, pickupCount, respawnTime, animation,
 // eventName, motion, speedX, speedY, insideSolid) and, for a pickup, over the creature (hp,
 // maxHp). Window thread only.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -110,7 +111,8 @@ template <class Instance>
 void PlayItemSound(const Instance& item) {
     const ItemDef* def = GetItemDef(item.definition);
     if (def && def->sound[0])
-        FXPlaySound(def->sound, 100, static_cast<int>(item.x / 8));
+        FXPlaySound(def->sound, 100,
+                    static_cast<int>(std::clamp(static_cast<float>(item.x) / 8, 0.0f, 100.0f)));
 }
 
 // The effect of picking the instance up on `creature` (a record with hp and maxHp). Counts
@@ -170,10 +172,12 @@ void MoveItem(Instance& item) {
     if (item.speedY <= 10 || !item.level)
         return;
     // Floor, not truncation: a point just above or left of the level is outside the grid.
-    const int row = static_cast<int>(std::floor(item.y / 16));
-    const int column = static_cast<int>(std::floor(item.x / 16));
-    if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns)
+    const double cellY = std::floor(static_cast<double>(item.y) / 16);
+    const double cellX = std::floor(static_cast<double>(item.x) / 16);
+    if (!(cellY >= 0 && cellY < kGridRows && cellX >= 0 && cellX < kGridColumns))
         return;
+    const int row = static_cast<int>(cellY);
+    const int column = static_cast<int>(cellX);
     const LevelCell cell = item.level->GetCell(row, column);
     if (cell.flags & kCellSolid) {
         if (!item.insideSolid) {

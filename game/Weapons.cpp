@@ -1,5 +1,6 @@
 #include "game/Weapons.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -250,6 +251,10 @@ int GetWeaponIcon(const char* name, Surface** out) {
 
 void PlayWeaponSound(const char* name, int level, float x) {
     const WeaponDesc* desc = FindWeaponDesc(name, level);
-    if (desc && desc->sound[0])
-        FXPlaySound(desc->sound, 100, static_cast<int>(x * 100 / 800));
+    if (!desc || !desc->sound[0])
+        return;
+    // Held to the pan range before the conversion: a shot far outside the screen still
+    // converts to a valid number.
+    const float pan = std::clamp(x * 100 / 800, 0.0f, 100.0f);
+    FXPlaySound(desc->sound, 100, static_cast<int>(pan));
 }
