@@ -340,6 +340,13 @@ int main(int argc, char** argv) {
         {FromText("Levels\\Castle\n*EPISODE\n{\n\t*PATH Castle\n}\n*EPISODE {\n*PATH CASTLE\n}\n"
                   "*EPISODE\n{\n*NAME x\n}\n*EPISODE\n{\n*PATH Forest"),
          FromText("..\\..\\x\n57.\n*EPISODE\n*EPISODE {*PATH a\tb}")});
+    // Item definitions (first byte even) and a weapon description (odd).
+    w.Seeds("definitions",
+            {FromText(std::string(1, '\0') +
+                      "*ITEM Gold\n{\n *ANIMATION_FILE Set\n *SCORE 10\n *SOUND Items.Pickup\n"
+                      " *PICKUP_EFFECT HEALTH, 25 1\t2\n}\n*ITEM Bad\n{\n *SCORE 1\n}\n"),
+             FromText("\x01*WEAPON\n{\n *NAME bt_fireball\n *STRENGTH 10\n *SPEED 0.5\n"
+                      " *DYNAMIC_COLOR 255,128 0\n *MOVE_START multi 5 20\n *UNLIMITED\n}\n")});
 
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});

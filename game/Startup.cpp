@@ -18,6 +18,7 @@
 #include "Engine/TextTable.h"
 #include "game/Config.h"
 #include "game/EpisodeData.h"
+#include "game/Items.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
@@ -271,7 +272,7 @@ int EngineInit(int fullscreen) {
     //    detail level, with the hardware flag).
     InitFlames(Settings.Direct3DEnabled);
     StartClockTimer();
-    // Items: LoadItems().
+    LoadItems();
     EngineReady = 1;
     return 1;
 }
@@ -282,9 +283,9 @@ void EngineActivate(int active) {
     RestoreAllSurfaces();
     // Lighting: the light grid's activation step (active).
     EnableFlames(active);
-    // Items: the item definitions' activation step (active).
-    // Episode loaded: ActivateLifts(active), the creature types' and the weapons'
-    //    activation steps (active).
+    ActivateItemDefs(active);
+    // Episode loaded: ActivateLifts(active), the creature types' activation step and
+    //    ActivateWeaponResources(active).
     // Game screen: set its redraw flag.
 }
 
@@ -296,7 +297,7 @@ void EngineRelease() {
     StopClockTimer();
     // Lifts: UnloadLifts().
     ReleaseFlames();
-    // Items: ClearItemDefs().
+    ClearItemDefs();
     ReleaseParticles();
     EngineReady = 0;
     LogPrint("Return EngineRelease()\n");
