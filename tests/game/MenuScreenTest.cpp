@@ -117,8 +117,11 @@ TEST_F(MenuScreenTest, RowsSwitchScreensOrQuit) {
         int row;
         Screen* target;  // none: stays on the menu
     };
-    const Row rows[] = {
-        {0, nullptr}, {2, nullptr}, {3, &TheOptionScreen}, {4, nullptr}, {5, &TheCreditsScreen}};
+    const Row rows[] = {{0, nullptr},
+                        {2, &TheScoreScreen},
+                        {3, &TheOptionScreen},
+                        {4, nullptr},
+                        {5, &TheCreditsScreen}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
         MenuSelectedRow = r.row;
