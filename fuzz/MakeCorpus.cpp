@@ -386,5 +386,21 @@ int main(int argc, char** argv) {
     w.Seeds("level_file",
             {WriteLevelFile(level), WriteLevelFile(LevelFileData{}),
              FromText("*MESSAGE\n{\n\t*POSX 10\n\t*POSY 20\n\t*TEXT one\\ntwo\n}\n")});
+    // A score (four bytes), then a table file: whole, short, and one with full names.
+    auto table = [](int records, char fill) {
+        Bytes out;
+        for (int r = 0; r < records; ++r) {
+            Bytes record(72, 0);
+            for (int i = 0; i < (fill ? 64 : 3); ++i) record[i] = fill ? fill : '.';
+            const std::uint32_t score = 20000 - 2000 * r;
+            for (int i = 0; i < 4; ++i)
+                record[64 + i] = static_cast<std::uint8_t>(score >> (8 * i));
+            out.insert(out.end(), record.begin(), record.end());
+        }
+        return out;
+    };
+    w.Seeds("high_score_file", {Concat({Bytes{0x10, 0x27, 0, 0}, table(10, 0)}),
+                                Concat({Bytes{0xFF, 0xFF, 0xFF, 0x7F}, table(3, 0)}),
+                                Concat({Bytes{0, 0, 0, 0}, table(10, 'N')})});
     return w.ok() ? 0 : 1;
 }

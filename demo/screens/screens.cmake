@@ -1,6 +1,6 @@
-# Pictures of the title, menu, credits, options and shop screens, drawn by kr2screens into
+# Pictures of the title, menu, credits, options, shop and score screens, drawn by kr2screens into
 # KR2_DEMO_GENERATED_DIR. Included by demo/CMakeLists.txt above its pack step.
-set(kr2_screen_pictures Pics/title1.jpg Pics/menu1.jpg Pics/shop2.jpg logo.bmp)
+set(kr2_screen_pictures Pics/title1.jpg Pics/menu1.jpg Pics/shop2.jpg Pics/Score.jpg logo.bmp)
 set(kr2_screen_outputs)
 foreach(rel IN LISTS kr2_screen_pictures)
   list(APPEND kr2_screen_outputs ${KR2_DEMO_GENERATED_DIR}/${rel})

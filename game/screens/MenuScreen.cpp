@@ -8,6 +8,7 @@
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/OptionScreen.h"
+#include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
@@ -205,7 +206,8 @@ void MenuScreen::Confirm() {
             fireReleased_ = false;
             Redraw();
             break;
-        case 2:  // "Menu_Score": the score screen, once it exists.
+        case 2:  // "Menu_Score"
+            SwitchToScreen(&TheScoreScreen, 0);
             break;
         case 3:
             SwitchToScreen(&TheOptionScreen, 0);

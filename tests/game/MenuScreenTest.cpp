@@ -119,7 +119,7 @@ TEST_F(MenuScreenTest, RowsSwitchScreensOrQuit) {
         Screen* target;  // none: stays on the menu
     };
     const Row rows[] = {{0, nullptr},
-                        {2, nullptr},
+                        {2, &TheScoreScreen},
                         {3, &TheOptionScreen},
                         {4, &TheInstructionScreen},
                         {5, &TheCreditsScreen}};

@@ -25,6 +25,7 @@
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/OptionScreen.h"
+#include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
-// kr2screens: draws the pictures of the title, menu and shop screens.
-//   kr2screens OUTDIR   writes OUTDIR/Pics/title1.jpg, Pics/menu1.jpg, Pics/shop2.jpg
-//                       (800 x 600 JPEG) and OUTDIR/logo.bmp (24-bit BMP)
+// kr2screens: draws the pictures of the title, menu, shop and score screens.
+//   kr2screens OUTDIR   writes OUTDIR/Pics/title1.jpg, Pics/menu1.jpg, Pics/shop2.jpg,
+//                       Pics/Score.jpg (800 x 600 JPEG) and OUTDIR/logo.bmp (24-bit BMP)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -364,6 +364,18 @@ RgbPicture Shop() {
     return p;
 }
 
+// The high-score hall: a darker wall lit by two torches, and one panel behind the table,
+// the form and the prompts.
+RgbPicture Score() {
+    RgbPicture p = picture::MakeRgb(kWidth, kHeight);
+    StoneWall(p, 0x585068, 33);
+    Vignette(p, 0.55);
+    Torch(p, 40, 300);
+    Torch(p, 760, 300);
+    Panel(p, 70, 40, 730, 590);
+    return p;
+}
+
 RgbPicture Logo() {
     RgbPicture p = picture::MakeRgb(160, 80, 0x140C08);
     for (int y = 0; y < 80; ++y)
@@ -395,6 +407,7 @@ int main(int argc, char** argv) {
         {dir + "/Pics/title1.jpg", picture::WriteJpeg(Title(), 90)},
         {dir + "/Pics/menu1.jpg", picture::WriteJpeg(Menu(), 90)},
         {dir + "/Pics/shop2.jpg", picture::WriteJpeg(Shop(), 90)},
+        {dir + "/Pics/Score.jpg", picture::WriteJpeg(Score(), 90)},
         {dir + "/logo.bmp", picture::WriteBmp24(Logo())},
     };
     for (const auto& f : files) {
