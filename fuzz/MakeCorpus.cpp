@@ -335,5 +335,10 @@ int main(int argc, char** argv) {
                   "<TEXT COLOUR=\"FF8000\">\r\n<NEXT_CONFIG NAME=\"level1.xml\">\r\n</WAVE>\r\n"),
          FromText("<FONTS>\n<FONT NAME=\"a\"/>\n</FONTS"),
          FromText("<T A=1 B=\"2\"><U>\n<X\tY=\"\" / Z=\"3\">")});
+    w.Seeds("model_section",
+            {FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"ship\" COLOR1=\"00FF00\" SCALE=\"2\">\n"
+                      "<MODEL FILE_NAME=\"v*.mdl\" NAME=\"a\" TIMES=\"3\" RED2=\"10\">\n"
+                      "<MODEL FILE_NAME=\"b.mdl\" NAME=\"ship\">\n</MODELS>\n<FONTS>"),
+             FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"n\" TIMES=\"300\"><MODEL NAME=\"x\">")});
     return w.ok() ? 0 : 1;
 }

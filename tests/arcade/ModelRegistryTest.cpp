@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
 #include "render3d/ModelFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -431,6 +433,34 @@ TEST_F(Registry, LoadPassTintsTheGlyphMaterials) {
     EXPECT_NEAR(r, 100, 8);
     EXPECT_NEAR(g, 200, 8);
     EXPECT_NEAR(b, 200, 8);
+}
+
+// The demo's models through the registry, from the archive the build makes: the alien's
+// checker texture has a red top row to be remapped.
+TEST_F(Registry, DemoModelsLoadAndTheAlienTakesItsRemapColour) {
+    const std::string demo = std::string(KR_BINARY_DIR) + "/demo/pelliwhirl";
+    if (!std::filesystem::exists(demo + "/grumm.ndx")) {
+        GTEST_SKIP() << "demo data not built";
+    }
+    testsupport::ScopedChdir in(demo);
+    _wad_UnloadArchive();
+    Section(R"(<MODEL FILE_NAME="ship.mdl" NAME="ship"><MODEL FILE_NAME="alien.mdl"
+               NAME="alien" COLOR1="0000FF"><MODEL FILE_NAME="capsule.mdl" NAME="capsule">
+               <MODEL FILE_NAME="shard.mdl" NAME="ed0" SCALE="0.5"></MODELS>)");
+    ASSERT_EQ(ModelRegistryCount, 4);
+    RunModelLoadPass();
+    EXPECT_TRUE(captions.empty()) << Error();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ModelRegistry[i].model, i);
+        EXPECT_GT(ModelRegistry[i].triangleCount, 0) << ModelRegistry[i].name;
+    }
+    EXPECT_FLOAT_EQ(ModelRegistry[3].loadScale, 0.5f);
+    int format = -1;
+    const auto body = Texels(FindModel("alien"), 0, &format);
+    ASSERT_EQ(format, 0);
+    ASSERT_EQ(body.size(), 64u * 64 * 2);
+    EXPECT_EQ(TexelAt(body, 5, 2), 0x001Fu) << "the red top row is blue";
+    EXPECT_NE(TexelAt(body, 64 * 32 + 5, 2), 0x001Fu);
 }
 
 TEST(RegistryPixels, UnpackTexturePixelTable) {
