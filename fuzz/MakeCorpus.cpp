@@ -402,5 +402,10 @@ int main(int argc, char** argv) {
     w.Seeds("high_score_file", {Concat({Bytes{0x10, 0x27, 0, 0}, table(10, 0)}),
                                 Concat({Bytes{0xFF, 0xFF, 0xFF, 0x7F}, table(3, 0)}),
                                 Concat({Bytes{0, 0, 0, 0}, table(10, 'N')})});
+    w.Seeds("model_section",
+            {FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"ship\" COLOR1=\"00FF00\" SCALE=\"2\">\n"
+                      "<MODEL FILE_NAME=\"v*.mdl\" NAME=\"a\" TIMES=\"3\" RED2=\"10\">\n"
+                      "<MODEL FILE_NAME=\"b.mdl\" NAME=\"ship\">\n</MODELS>\n<FONTS>"),
+             FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"n\" TIMES=\"300\"><MODEL NAME=\"x\">")});
     return w.ok() ? 0 : 1;
 }

@@ -1,0 +1,145 @@
+#pragma once
+// The model registry of the arcade game: models are referred to by name. Each name maps to
+// a model file under "m\" and, once the load pass has run, to a model handle of the 3D
+// layer, with a triangle count and the scale factors the game keeps per model.
+//
+// A screen configuration lists its models in a MODELS section (ReadModelList); other
+// readers register unknown names on the fly through FindModel(name, fileName). Once the
+// configuration has been read, one load pass (RunModelLoadPass) loads everything, rewrites
+// the key colours of the model textures, tints the glyph textures of the fonts and bakes in
+// the scales. After the device lost its surfaces the frame loop repeats the recolouring and
+// the tints (ApplyModelColours, ApplyGlyphTints), since the re-made textures have the
+// colours of their image files again.
+//
+// Names are compared exactly and case-sensitively. Lookups of unknown names give -1, which
+// every user treats as "no model". One game thread uses all of this; nothing is locked.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arcade/CursorList.h"
+#include "arcade/MarkupTag.h"
+
+inline constexpr int kModelRegistrySize = 256;
+inline constexpr int kModelNameLength = 260;  // terminator included
+inline constexpr int kModelListNameLength = 64;
+
+struct ModelRegistryEntry {
+    char name[kModelNameLength];
+    int model;          // the 3D layer's handle (equal to the index); -1 until loaded
+    int triangleCount;  // index count / 3 over the components; 0 when not loaded
+    float scaleFactor;  // scaling since the load pass; multiplied by every ScaleModel
+    float loadScale;    // the SCALE the load pass baked in (models with a SCALE entry)
+    float startScale;   // the size a level stage returns the model to
+};
+
+// Entry i in registration order; ModelRegistryCount entries are in use.
+extern ModelRegistryEntry ModelRegistry[kModelRegistrySize];
+extern int ModelRegistryCount;
+
+// A key-colour remap waiting for (and kept after) the load pass: the MODEL tag's name, the
+// colour as floats 0..255 and the key slot 0, 1 or 2.
+struct ModelColourEntry {
+    ModelColourEntry* next = nullptr;
+    ModelColourEntry* prev = nullptr;
+    char name[kModelListNameLength] = {};
+    float red = 0, green = 0, blue = 0;
+    float slot = 0;
+};
+
+// A SCALE waiting for the load pass, which applies and discards it.
+struct ModelScaleEntry {
+    ModelScaleEntry* next = nullptr;
+    ModelScaleEntry* prev = nullptr;
+    char name[kModelListNameLength] = {};
+    float scale = 0;
+};
+
+// Kept across loads so that the recolouring can be repeated; the frame loop empties it when
+// it leaves a configuration.
+extern CursorList<ModelColourEntry> ModelColourList;
+extern CursorList<ModelScaleEntry> ModelScaleList;
+
+// The last three letters put in place of a "*" (0 at start) and where the next one goes.
+extern int RandomLetters[3];
+extern int RandomLetterPosition;
+
+// --- Seam to the bitmap fonts -----------------------------------------------------------
+// The font reader registers one stand-alone material per glyph and one GlyphTint per glyph;
+// the load pass fills GlyphMaterialHandles (element j: the handle of the j-th registered
+// stand-alone material) and tints every glyph's texture. The font module takes these over
+// once it exists.
+struct GlyphTint {
+    GlyphTint* next = nullptr;
+    GlyphTint* prev = nullptr;
+    char fileName[64] = {};
+    float red1 = 1, green1 = 1, blue1 = 1;
+    float red2 = 1, green2 = 1, blue2 = 1;
+    float materialIndex = 0;  // index into GlyphMaterialHandles
+    float alphaScale = 0;
+};
+extern CursorList<GlyphTint> GlyphTintList;
+extern std::vector<int> GlyphMaterialHandles;
+// ----------------------------------------------------------------------------------------
+
+// Empties all names and the count (once at start-up).
+void ClearModelRegistry();
+
+// Reads a MODELS section: the opening tag has just been read; reads tags up to "/MODELS"
+// (or the end of the text) and returns the text behind it.
+std::string_view ReadModelList(std::string_view position, MarkupTag& tag);
+
+// One model of a MODEL tag: puts a random letter in place of the first "*" of fileName,
+// registers the model under variantName (or the tag's NAME) and records its colour remaps
+// and SCALE (also when the model is unknown: it may be registered later). 1; 0 when the tag
+// has no NAME or the model could not be found or registered.
+int ReadModelDef(std::string fileName, const MarkupTag& tag, const char* variantName);
+
+// The registry index of name, or -1. With a file name an unknown name is registered first.
+int FindModel(const char* name, const char* fileName = nullptr);
+
+// Appends an entry for name and registers "m\" + fileName with the 3D layer (no mipmaps).
+// The new index; -1 with a message box captioned with the name (the 3D layer's error text)
+// when the file cannot be registered, the name is too long or the registry is full.
+int RegisterModelFile(const char* name, const char* fileName);
+
+// Loads every registered model and the glyph materials with one r3d_ListLoad (a failure is
+// shown captioned "InitApp" and the game goes on with what was loaded) and computes the
+// triangle counts.
+void LoadModels();
+
+// r3d_ListUnload and an empty registry.
+void UnloadModels();
+
+// The load pass: LoadModels, the colour remaps, the glyph tints, then the pending scales
+// (each baked in, the model's scale factor back to 1 and its load scale set), which are
+// discarded.
+void RunModelLoadPass();
+
+// Every ModelColourList entry through RecolourModel, in list order.
+void ApplyModelColours();
+// Every GlyphTintList entry through TintTexture, in list order.
+void ApplyGlyphTints();
+
+// Scales the vertices of a loaded model in place: x and y by scaleXY, z by scaleZ (0 means
+// scaleXY); normals, box and radius stay. The scale factor is multiplied by scaleXY. An index
+// outside the registry is ignored.
+void ScaleModel(int model, float scaleXY, float scaleZ);
+
+// Replaces the key colour of a slot (0, 1, 2) by (red, green, blue) in every texture of the
+// named model that can be locked. An unknown name is ignored.
+void RecolourModel(const char* name, int red, int green, int blue, int slot);
+
+// Multiplies a texture by a colour gradient running from colour 1 at the left edge of each
+// row toward colour 2 at the right, and sets its alpha (formats with alpha): with alphaScale
+// 0, transparent where the result is black and opaque elsewhere; otherwise the brightest
+// component times alphaScale. A texture that cannot be locked is left alone.
+void TintTexture(int material, float red1, float green1, float blue1, float red2, float green2,
+                 float blue2, float alphaScale);
+
+// 8-bit components of a texel of a texture-format code (alpha is not unpacked).
+void UnpackTexturePixel(std::uint32_t texel, int* red, int* green, int* blue, int textureFormat);
+
+// A back-buffer pixel value of a pixel-format code.
+std::uint32_t PackScreenPixel(int red, int green, int blue, int pixelFormat);
