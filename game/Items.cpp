@@ -6,6 +6,7 @@
 #include "Engine/DataFile.h"
 #include "Engine/Log.h"
 #include "game/DefinitionText.h"
+#include "game/Level.h"
 #include "platform/Paths.h"
 
 ItemDef ItemDefs[kItemDefSlots];
@@ -48,11 +49,31 @@ void ReadPickupEffect(const char* value, ItemPickupEffect& effect) {
     for (int i = 1; i < count; ++i) *numbers[i - 1] = deftext::ParseInt(words[i]);
 }
 
+// The level reader's view of the definition table.
+class ItemTableLookup final : public ItemDefinitionLookup {
+public:
+    int Find(const char* name) const override {
+        const ItemDef* def = FindItemDef(name);
+        return def ? def->index : 0;
+    }
+    bool Touchable(int definition) const override {
+        const ItemDef* def = GetItemDef(definition);
+        return def && def->notTouch == 0;
+    }
+    bool AddsEpisodeKey(int definition) const override {
+        const ItemDef* def = GetItemDef(definition);
+        return def && std::strcmp(def->pickupEffect.name, "ADD_EPISODE_KEY") == 0;
+    }
+};
+
+const ItemTableLookup TableLookup;
+
 }  // namespace
 
 int LoadItems() {
     LogPrint("Loading items...\n");
     ClearItemDefs();
+    SetItemDefinitionLookup(&TableLookup);
     DataFilePtr text(LoadDataFile("Items\\items.ini"));
     if (!text)
         return 1;

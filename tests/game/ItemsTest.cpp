@@ -8,6 +8,7 @@
 #include "Engine/Random.h"
 #include "game/GameState.h"
 #include "game/Items.h"
+#include "game/Level.h"
 #include "game/ScreenTestFixture.h"
 #include "platform/Clock.h"
 
@@ -129,6 +130,25 @@ TEST_F(ItemsTest, OnlyTopLevelItemRecordsWithAScoreAreDefined) {
     ASSERT_NE(FindItemDef("KEY"), nullptr);
     EXPECT_EQ(FindItemDef("key")->index, 1);
     EXPECT_EQ(FindItemDef("key")->pickupEffect.a, 1);
+}
+
+TEST_F(ItemsTest, LevelReaderSeesTheLoadedTable) {
+    WriteItems(
+        "*ITEM Gold\n{\n *SCORE 10\n *ANIMATION_FILE Set\n *NOT_TOUCH 1\n}\n"
+        "*ITEM Key\n{\n *SCORE 100\n *ANIMATION_FILE Set\n *PICKUP_EFFECT ADD_EPISODE_KEY 1\n}\n");
+    ASSERT_EQ(LoadItems(), 1);
+    const ItemDefinitionLookup* lookup = ItemDefinitions();
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->Find("gold"), 1);
+    EXPECT_EQ(lookup->Find("KEY"), 2);
+    EXPECT_EQ(lookup->Find("Nothing"), 0);
+    EXPECT_FALSE(lookup->Touchable(1));
+    EXPECT_TRUE(lookup->Touchable(2));
+    EXPECT_FALSE(lookup->AddsEpisodeKey(1));
+    EXPECT_TRUE(lookup->AddsEpisodeKey(2));
+    EXPECT_FALSE(lookup->Touchable(0));
+    ClearItemDefs();
+    EXPECT_EQ(lookup->Find("gold"), 0);
 }
 
 TEST_F(ItemsTest, MissingFileDefinesNothing) {
