@@ -17,6 +17,7 @@
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
+#include "game/Weapons.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -211,8 +212,11 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     // The creature loader is told the hero type here (heroType) once it exists.
     // 7. Creatures from "Levels\<folder>\Monsters.ini" are loaded here once the creature
     //    loader exists (failure: AbandonStart); log "Creatures loaded %d\n\n" with the ms.
-    // 8. Weapons are loaded here once the weapon loader exists (failure: AbandonStart); log
-    //    "Weapon loaded %d\n\n" with the ms.
+    // 8.
+    const std::uint32_t weaponsFrom = platform::TimeMs();
+    if (!LoadWeapons())
+        return AbandonStart(folder, "the weapons could not be loaded");
+    LogPrint("Weapon loaded %d\n\n", int(platform::TimeMs() - weaponsFrom));
     // 9.
     if (folder[0]) {
         char iniPath[128];
@@ -266,8 +270,8 @@ void EndSession(int finished) {
     // 1.
     SessionRunning = false;
     GameState.endTime = platform::TimeMs();
-    // 2. The creature and weapon animation sets are reset and the weapon descriptions and
-    //    projectiles cleared here once they exist.
+    // 2. The creature animation sets are reset here too once they exist.
+    ReleaseWeapons();
     // 3.
     GameMapImage.Free();
     MessageImage.Free();

@@ -19,6 +19,7 @@
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/Items.h"
+#include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
@@ -284,8 +285,10 @@ void EngineActivate(int active) {
     // Lighting: the light grid's activation step (active).
     EnableFlames(active);
     ActivateItemDefs(active);
-    // Episode loaded: ActivateLifts(active), the creature types' activation step and
-    //    ActivateWeaponResources(active).
+    if (EpisodeLoaded) {
+        // ActivateLifts(active) and the creature types' activation step go here too.
+        ActivateWeaponResources(active);
+    }
     // Game screen: set its redraw flag.
 }
 

@@ -6,6 +6,7 @@
 #include "engine/FakeMusicBackend.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
+#include "game/WeaponFiles.h"
 #include "game/screens/LoadingScreen.h"
 #include "platform/Audio.h"
 
@@ -34,6 +35,8 @@ protected:
     }
     void TearDown() override {
         SetLoadCallback(nullptr);
+        ReleaseWeapons();  // before the graphics go, which own the sheets
+        for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
         ScreenFixture::TearDown();
     }
 
@@ -44,6 +47,7 @@ protected:
 
     // Everything StartEpisode loads for the episode "Castle".
     static void WriteEpisodeFiles() {
+        weapontest::WriteAllWeapons();
         fs::create_directories("Levels/Castle");
         fs::create_directories("fonts");
         fs::create_directories("sprites");
@@ -232,9 +236,10 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
-    // the episode.ini, the three sprite tables and the two map pictures.
+    // each weapon's shot set, its picture and its level-0 description, the episode.ini, the
+    // three sprite tables and the two map pictures.
     const int files = GetLoadCounter();
-    EXPECT_EQ(files, 10);
+    EXPECT_EQ(files, 4 + kWeaponCount * 3 + 1 + 3 + 2);
     EXPECT_EQ(testsupport::ReadFile("DATA/Levels/Castle/progress_files.ini"),
               std::to_string(files) + ".");
     const std::string& log = folder.log();
@@ -260,7 +265,8 @@ TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {
         const char* reason;
     };
     const Row rows[] = {{"map/message.bmp", "a map picture is missing"},
-                        {"sprites/sprites.frm", "a sprite table is missing"}};
+                        {"sprites/sprites.frm", "a sprite table is missing"},
+                        {"Weapon/bt_arrow0.ini", "the weapons could not be loaded"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.missing);
         WriteEpisodeFiles();

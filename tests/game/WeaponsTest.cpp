@@ -6,15 +6,14 @@
 
 #include "Engine/DataFile.h"
 #include "game/ScreenTestFixture.h"
+#include "game/WeaponFiles.h"
 #include "game/Weapons.h"
 #include "platform/Paths.h"
 
 namespace {
 
-const char* const kShotSet =
-    "*PARAMS\n{\n *BITMAP_SIZE 8, 4\n}\n"
-    "*SURFACE Shot\n{\n *SIZE 1, 1\n *FILES shot\n}\n"
-    "*ANIMATION GO0\n{\n *FRAME Shot, 0, 100\n}\n";
+using weapontest::kShotSet;
+using weapontest::WriteAllWeapons;
 
 // The belt as the weapon range reads it.
 struct TestSlot {
@@ -46,17 +45,6 @@ protected:
     int Parse(const std::string& text) {
         testsupport::WriteFile("w.ini", text);
         return ParseWeaponDesc("w.ini", desc);
-    }
-    // Every weapon's shot set and level-0 description, the weapon's index as its strength.
-    static void WriteAllWeapons() {
-        testsupport::WriteFile("Weapon/Images/shot.bmp", screentest::SolidBmp(8, 4, 0x00FF00));
-        for (int i = 1; i <= kWeaponCount; ++i) {
-            const std::string name = WeaponNames[i];
-            testsupport::WriteFile("Weapon/Images/" + name + ".anm", kShotSet);
-            testsupport::WriteFile(
-                "Weapon/" + name + "0.ini",
-                "*WEAPON\n{\n *STRENGTH " + std::to_string(i) + "\n *RANGE 300\n}\n");
-        }
     }
 };
 
