@@ -50,6 +50,7 @@ struct DynamicLightSlot {
 // One vertex colour, channels 0..255.
 struct LightColour {
     std::int32_t red = 0, green = 0, blue = 0;
+    bool operator==(const LightColour&) const = default;
 };
 
 struct LightGridRecord {
