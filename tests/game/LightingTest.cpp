@@ -12,6 +12,7 @@
 #include "game/Elements.h"
 #include "game/Level.h"
 #include "game/Lighting.h"
+#include "game/screens/OptionScreen.h"
 #include "platform/RasterDevice.h"
 #include "platform/Video.h"
 #include "support/TestSupport.h"
@@ -461,6 +462,13 @@ TEST_F(LightingPassTest, DetailLevelsChooseTheGrid) {
         EXPECT_EQ(LightGrid.hardware, r.expectedHardware) << r.cell;
         EXPECT_EQ(LightGrid.vertices != nullptr, r.expectedHardware == 1) << r.cell;
     }
+    // The options screen's detail restart frees and recreates this grid.
+    const DetailRestartSteps steps = DefaultDetailRestartSteps();
+    steps.freeLightGrid();
+    EXPECT_FALSE(LightGrid.Ready());
+    steps.createLightGrid(16, 1);
+    EXPECT_EQ(LightGrid.cellSize, 16);
+    EXPECT_EQ(LightGrid.hardware, 1);
     // Software grid: the pass draws nothing, dynamic lights are not shown.
     ASSERT_EQ(CreateLightGrid(4, 0), 1);
     BackBuffer->Fill(nullptr, 0xFFFF);
