@@ -19,6 +19,7 @@
 #include "game/Config.h"
 #include "game/EpisodeData.h"
 #include "game/Items.h"
+#include "game/Lighting.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -269,8 +270,11 @@ int EngineInit(int fullscreen) {
         Settings.SoundEnabled = 0;
     ReadEditorWorkspace();
     // World: clear the current-level reference and its three related values.
-    // Lighting: create the light grid (cell size 4 without Direct3D; else 32, 16 or 8 by
-    //    detail level, with the hardware flag).
+    // Lighting: cell size 4 in software; with Direct3D 32, 16 or 8 by detail level.
+    if (!Settings.Direct3DEnabled)
+        CreateLightGrid(4, 0);
+    else
+        CreateLightGrid(Settings.DetailLevel == 0 ? 32 : Settings.DetailLevel == 1 ? 16 : 8, 1);
     InitFlames(Settings.Direct3DEnabled);
     StartClockTimer();
     LoadItems();
@@ -282,7 +286,7 @@ void EngineActivate(int active) {
     if (!EngineReady)
         return;
     RestoreAllSurfaces();
-    // Lighting: the light grid's activation step (active).
+    ActivateLighting(active);
     EnableFlames(active);
     ActivateItemDefs(active);
     if (EpisodeLoaded) {
@@ -294,7 +298,7 @@ void EngineActivate(int active) {
 
 void EngineRelease() {
     LogPrint("Call EngineRelease()\n");
-    // Lighting: FreeLightGrid().
+    FreeLightGrid();
     // Elements: FreeElements().
     // Levels: FreeAllLevels().
     StopClockTimer();

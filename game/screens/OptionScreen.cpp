@@ -9,6 +9,7 @@
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
 #include "game/Config.h"
+#include "game/Lighting.h"
 #include "game/Startup.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/TitleScreen.h"
@@ -96,8 +97,8 @@ const char* KeyName(int code) {
 
 DetailRestartSteps DefaultDetailRestartSteps() {
     return DetailRestartSteps{
-        [] {},                                    // Lighting: FreeLightGrid().
-        ReleaseFlames, InitD3D, [](int, int) {},  // Lighting: CreateLightGrid(cellSize, hardware).
+        FreeLightGrid, ReleaseFlames,
+        InitD3D,       [](int cellSize, int hardware) { CreateLightGrid(cellSize, hardware); },
         InitFlames,
     };
 }

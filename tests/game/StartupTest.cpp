@@ -9,6 +9,7 @@
 #include "Engine/Graphics/Graphics.h"
 #include "game/Config.h"
 #include "game/EpisodeData.h"
+#include "game/Lighting.h"
 #include "game/Startup.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
@@ -192,7 +193,11 @@ TEST_F(StartupTest, FailedDirect3DStartRunsTheEffectsWithout) {
         int detail;
         bool withDirect3D;
         int detailAfter, enabledAfter;
-    } rows[] = {{2, true, 2, 1}, {2, false, 0, 0}, {0, true, 0, 0}};
+        int lightCell, lightHardware;
+    } rows[] = {{2, true, 2, 1, 8, 1},
+                {1, true, 1, 1, 16, 1},
+                {2, false, 0, 0, 4, 0},
+                {0, true, 0, 0, 4, 0}};
     for (const Row& r : rows) {
         Settings = GameSettings{};
         Settings.DetailLevel = r.detail;
@@ -203,7 +208,10 @@ TEST_F(StartupTest, FailedDirect3DStartRunsTheEffectsWithout) {
         ASSERT_EQ(EngineInit(1), 1);
         EXPECT_EQ(Settings.DetailLevel, r.detailAfter) << r.detail << " " << r.withDirect3D;
         EXPECT_EQ(Settings.Direct3DEnabled, r.enabledAfter) << r.detail << " " << r.withDirect3D;
+        EXPECT_EQ(LightGrid.cellSize, r.lightCell) << r.detail << " " << r.withDirect3D;
+        EXPECT_EQ(LightGrid.hardware, r.lightHardware) << r.detail << " " << r.withDirect3D;
         EngineRelease();
+        EXPECT_FALSE(LightGrid.Ready());
         Graphics::Release();
     }
 }
