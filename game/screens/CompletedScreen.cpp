@@ -122,12 +122,12 @@ std::u16string FillTextFormat(const char16_t* format, std::span<const StatValue>
         const StatValue& value = values[next++];
         char16_t piece[128];
         if (const int* number = std::get_if<int>(&value)) {
-            const std::u16string spec = u"%" + flags + u"d";
-            FormatW(piece, spec.c_str(), *number);
+            const std::u16string conversion = u"%" + flags + u"d";
+            FormatW(piece, conversion.c_str(), *number);
         } else {
             const char16_t* text = std::get<const char16_t*>(value);
-            const std::u16string spec = u"%" + flags + u"s";
-            FormatW(piece, spec.c_str(), text ? text : u"");
+            const std::u16string conversion = u"%" + flags + u"s";
+            FormatW(piece, conversion.c_str(), text ? text : u"");
         }
         out.append(piece);
     }

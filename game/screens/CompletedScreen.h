@@ -4,7 +4,8 @@
 // animated keeper, then goes on to the end screen after the last episode of the table and
 // to the score screen after any other. EndScreen is the happy end: a picture, the keeper
 // and the hero, four lines of text and fireworks; a key leads to the score screen. Both
-// read GameState as EndSession(1) leaves it.
+// read GameState as EndSession(1) leaves it; the game tick switches to CompletedScreen
+// when an episode's end countdown runs out, once the game tick exists.
 #include <cstdint>
 #include <span>
 #include <string>
