@@ -6,6 +6,7 @@
 #include "game/GameState.h"
 #include "game/Startup.h"
 #include "game/screens/CreditsScreen.h"
+#include "game/screens/EpisodeScreen.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/OptionScreen.h"
 #include "game/screens/ScoreScreen.h"
@@ -199,7 +200,8 @@ int MenuScreen::Run() {
 
 void MenuScreen::Confirm() {
     switch (MenuSelectedRow) {
-        case 0:  // "Menu_Begin": the episode selection screen, once it exists.
+        case 0:  // "Menu_Begin"
+            SwitchToScreen(&TheEpisodeScreen, 0);
             break;
         case 1:  // "Menu_Load"
             listMode_ = 1;

@@ -1,4 +1,5 @@
 #include "ScreenTestFixture.h"
+#include "game/screens/EpisodeScreen.h"
 #include "game/screens/HelpScreen.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(MenuScreenTest, RowsSwitchScreensOrQuit) {
         int row;
         Screen* target;  // none: stays on the menu
     };
-    const Row rows[] = {{0, nullptr},
+    const Row rows[] = {{0, &TheEpisodeScreen},
                         {2, &TheScoreScreen},
                         {3, &TheOptionScreen},
                         {4, &TheInstructionScreen},
