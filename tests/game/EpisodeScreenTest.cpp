@@ -3,6 +3,7 @@
 #include "ScreenTestFixture.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
+#include "game/WeaponFiles.h"
 #include "game/screens/EpisodeScreen.h"
 #include "game/screens/LoadingScreen.h"
 
@@ -43,6 +44,8 @@ protected:
     }
     void TearDown() override {
         SetLoadCallback(nullptr);
+        ReleaseWeapons();  // before the graphics go, which own the sheets
+        for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
         ScreenFixture::TearDown();
     }
 
@@ -64,6 +67,7 @@ protected:
         for (const char* dir : {"fonts", "sprites", "panel", "map"}) fs::create_directories(dir);
         fs::create_directories("Levels/" + folder);
         fs::create_directories("DATA/Levels/" + folder);
+        weapontest::WriteAllWeapons();
         const std::string frames = "[Sprite 1]\nname = one\nrectsx = 0, 0, 8, 8\n";
         testsupport::WriteFile("fonts/digits.frm", frames);
         testsupport::WriteFile("sprites/sprites.frm", frames);
