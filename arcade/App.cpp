@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "arcade/FrameLoop.h"
+#include "arcade/InputPoll.h"
 #include "arcade/KeyTable.h"
+#include "arcade/ScreenConfig.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/Input.h"
+#include "platform/Joystick.h"
 #include "platform/ProgramFolder.h"
 #include "render3d/DeviceAccess.h"
 #include "render3d/ErrorText.h"
@@ -28,6 +31,8 @@ std::int32_t IsInitialised = 0;
 std::int32_t ExitRequested = 0;
 std::int32_t FrameBuffersChanged = 0;
 void* MainWindow = nullptr;
+SongEntry* CurrentSong = nullptr;
+CursorList<PlayerRecord> PlayerList;
 std::int32_t ScreenWidth = 0, ScreenHeight = 0;
 R3dRect SourceRect, WindowRect;
 int LoadingSurface = 0;
@@ -368,6 +373,7 @@ void DestroyMainWindow() {
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     // The sound shuts down here (when it is on) once the audio module exists.
     // The loading font is freed here once the bitmap fonts exist.
+    platform::CloseFirstJoystick();
     quitPosted = true;
     quitCode = 0;
 }
@@ -587,9 +593,12 @@ int InitApp() {
     // the image cache exist.
     LoadLoadingImage();
     ShowLoadingScreen();
-    // The next configuration becomes "config.xml" here once the configuration loader
-    // exists; one PlayerRecord (3 lives, score 0) joins PlayerList once the cursor list
-    // exists.
+    SetNextConfigName(kHomeConfigName);
+    PlayerList.AddTail();
+    FrameLoopHooks frameHooks = GetFrameLoopHooks();
+    frameHooks.pollControls = PollControlState;
+    frameHooks.loadScreenConfig = LoadScreenConfigHook;
+    SetFrameLoopHooks(frameHooks);
     return 1;
 }
 
@@ -642,5 +651,7 @@ void ResetAppShell() {
     quitCode = 0;
     screenReadyPosted = false;
     buttonEntry[0] = buttonEntry[1] = 0;
+    CurrentSong = nullptr;
+    PlayerList.Clear();
     ClearKeyTable();
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "arcade/CursorList.h"
 #include "platform/Dialog.h"
 #include "platform/Window.h"
 #include "render3d/Device.h"
@@ -22,6 +23,8 @@ struct DisplayChoiceRecord {
     std::int32_t mode = 0;
     bool operator==(const DisplayChoiceRecord&) const = default;
 };
+
+struct SongEntry;
 
 extern DisplayChoiceRecord DisplayChoice;
 extern std::int32_t ChoiceIsHardware;     // hardware flag of the last choice looked at
@@ -37,8 +40,18 @@ extern std::int32_t ScreenWidth, ScreenHeight;  // back-buffer size in pixels
 extern R3dRect SourceRect;                      // the back-buffer area shown (windowed mode)
 extern R3dRect WindowRect;  // the client area in desktop coordinates (windowed mode)
 extern int LoadingSurface;  // the loading picture's surface handle (0: none)
-// CurrentSong (the running configuration's song) joins here once the audio module exists.
-// PlayerList (one PlayerRecord: 3 lives, score 0) joins here once the cursor list exists.
+// The running configuration's song (Audio.h), or null.
+extern SongEntry* CurrentSong;
+
+// The player: lives and score. PlayerList holds exactly one record after start-up.
+inline constexpr std::int32_t kPlayerStartLives = 3;
+struct PlayerRecord {
+    PlayerRecord* next = nullptr;
+    PlayerRecord* prev = nullptr;
+    std::int32_t lives = kPlayerStartLives;
+    std::int32_t score = 0;
+};
+extern CursorList<PlayerRecord> PlayerList;
 
 inline constexpr char kAppTitle[] = "Pelliwhirl v1.51c";
 inline constexpr char kDisplaySettingsFileName[] = "display.dat";

@@ -180,6 +180,10 @@ void SetFrameLoopHooks(const FrameLoopHooks& newHooks) {
     hooks = newHooks;
 }
 
+const FrameLoopHooks& GetFrameLoopHooks() {
+    return hooks;
+}
+
 void RunFrame() {
     if (!(hooks.highScoreRunning && hooks.highScoreRunning()) && hooks.pollControls)
         hooks.pollControls();

@@ -65,6 +65,8 @@ struct FrameLoopHooks {
     void (*buildDrawList)() = nullptr;       // the object lists' entries (BuildDrawList)
 };
 void SetFrameLoopHooks(const FrameLoopHooks& hooks);
+// The hooks in force, so that each module can connect its own entries.
+const FrameLoopHooks& GetFrameLoopHooks();
 
 void RunFrame();
 // Waits until at least 4 ticks have passed since the previous frame and sets FrameTicks,

@@ -429,6 +429,13 @@ MouseState GetMouseState() {
     return mouse;
 }
 
+void WarpMouse(int x, int y) {
+    mouse.x = x;
+    mouse.y = y;
+    if (window && !ScriptedSessionActive())
+        SDL_WarpMouseInWindow(window.get(), x, y);
+}
+
 int ScancodeFromName(const std::string& name) {
     SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
     return sc == SDL_SCANCODE_UNKNOWN ? 0 : static_cast<int>(sc);

@@ -99,6 +99,9 @@ struct MouseState {
     std::uint32_t buttons = 0;  // bit (button - 1) set while the button is down
 };
 MouseState GetMouseState();
+// Puts the mouse cursor at x, y in the window (SetCursorPos); in a scripted session only the
+// position GetMouseState reports moves.
+void WarpMouse(int x, int y);
 
 // The SDL scancode number for a key name as SDL spells it ("Left", "Space", "Return",
 // "Left Ctrl", "PrintScreen"; case is ignored), or 0 when the name is unknown.

@@ -2,6 +2,7 @@
 // program works in its own folder, so it runs from a copy beside the data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,22 @@ TEST_F(PelliwhirlRun, AQuitRequestEndsTheRunWithZero) {
     const std::string out = Output();
     EXPECT_TRUE(Contains(out, "PAUSED\n")) << out;
     EXPECT_TRUE(Contains(out, "RESUMED\n")) << out;
+}
+
+TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
+    UseScript("30 close\n");
+    ASSERT_EQ(Run(), 0) << Output();
+    std::string out = Output();
+    // The loader names each top-level tag it meets, in file order.
+    EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nLEVEL\nNEXT_CONFIG\n")) << out;
+    EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
+
+    // Without the file the loader says so and the program waits, then closes cleanly.
+    std::remove((runDir + "/config.xml.lev").c_str());
+    ASSERT_EQ(Run(), 0) << Output();
+    out = Output();
+    EXPECT_TRUE(Contains(out, "Screen configuration not found: config.xml.lev")) << out;
+    EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
 }
 
 }  // namespace
