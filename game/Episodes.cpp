@@ -15,6 +15,7 @@
 #include "Engine/Music.h"
 #include "Engine/TextTable.h"
 #include "game/Config.h"
+#include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/screens/LoadingScreen.h"
@@ -208,9 +209,15 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     SetLoadCallback(LoadScreenCallback);
     // 6.
     GameFrameCounter = 0;
-    // The creature loader is told the hero type here (heroType) once it exists.
-    // 7. Creatures from "Levels\<folder>\Monsters.ini" are loaded here once the creature
-    //    loader exists (failure: AbandonStart); log "Creatures loaded %d\n\n" with the ms.
+    HeroTypeToLoad = heroType;
+    // 7.
+    {
+        const std::uint32_t started = platform::TimeMs();
+        char monstersPath[128];
+        std::snprintf(monstersPath, sizeof monstersPath, "Levels\\%s\\Monsters.ini", folder);
+        if (!LoadCreatures(monstersPath)) return AbandonStart(folder, "the creatures are missing");
+        LogPrint("Creatures loaded %d\n\n", static_cast<int>(platform::TimeMs() - started));
+    }
     // 8. Weapons are loaded here once the weapon loader exists (failure: AbandonStart); log
     //    "Weapon loaded %d\n\n" with the ms.
     // 9.
@@ -266,8 +273,12 @@ void EndSession(int finished) {
     // 1.
     SessionRunning = false;
     GameState.endTime = platform::TimeMs();
-    // 2. The creature and weapon animation sets are reset and the weapon descriptions and
-    //    projectiles cleared here once they exist.
+    // 2. The creatures go with their levels.
+    ReleaseCreatureAnimations();
+    FreeHeroCreature();
+    FreeAllLevelCreatures();
+    //    The weapon animation sets are reset and the weapon descriptions and projectiles
+    //    cleared here once they exist.
     // 3.
     GameMapImage.Free();
     MessageImage.Free();

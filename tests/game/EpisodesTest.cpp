@@ -59,6 +59,10 @@ protected:
         testsupport::WriteFile("Pics/ProgressBar1.jpg", SolidBmp(800, 80, kEmptyBarColour));
         testsupport::WriteFile("Pics/ProgressBar2.jpg", SolidBmp(800, 80, kFullBarColour));
         WriteEpisodeIni("Levels\\Castle");
+        // The creature types the episode uses (none besides the hero) and their hit points.
+        testsupport::WriteFile("Levels/Castle/Monsters.ini", "[Monsters]\n");
+        fs::create_directories("Creatures");
+        testsupport::WriteFile("Creatures/CreaturesHP.ini", "[Hit points]\n");
         // The data folder the file count is recorded in.
         fs::create_directories("DATA/Levels/Castle");
     }
@@ -232,9 +236,10 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
-    // the episode.ini, the three sprite tables and the two map pictures.
+    // Monsters.ini and CreaturesHP.ini, the episode.ini, the three sprite tables and the
+    // two map pictures.
     const int files = GetLoadCounter();
-    EXPECT_EQ(files, 10);
+    EXPECT_EQ(files, 12);
     EXPECT_EQ(testsupport::ReadFile("DATA/Levels/Castle/progress_files.ini"),
               std::to_string(files) + ".");
     const std::string& log = folder.log();
