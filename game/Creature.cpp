@@ -29,17 +29,27 @@ constexpr int kTurnIntervalMs = 500;
 constexpr std::uint32_t kVisitLifetimeMs = 3000;
 constexpr int kDestinationTries = 1000;
 
-int Col(int px) { return px / 16; }
-int Row(int py) { return py / 16; }
-int ClampColumn(int c) { return std::clamp(c, 0, kGridColumns - 1); }
-int ClampRow(int r) { return std::clamp(r, 0, kGridRows - 1); }
+int Col(int px) {
+    return px / 16;
+}
+int Row(int py) {
+    return py / 16;
+}
+int ClampColumn(int c) {
+    return std::clamp(c, 0, kGridColumns - 1);
+}
+int ClampRow(int r) {
+    return std::clamp(r, 0, kGridRows - 1);
+}
 
 int Distance(const Creature& a, const Creature& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
-int OtherSide(int side) { return side == 0 ? 1 : 0; }
+int OtherSide(int side) {
+    return side == 0 ? 1 : 0;
+}
 
 bool BoxesOverlap(int l1, int t1, int r1, int b1, int l2, int t2, int r2, int b2) {
     return l1 <= r2 && l2 <= r1 && t1 <= b2 && t2 <= b1;
@@ -53,14 +63,16 @@ void SetHeroCreature(std::unique_ptr<Creature> hero) {
 }
 
 void FreeHeroCreature() {
-    if (ThinkingCreature == HeroCreature) ThinkingCreature = nullptr;
+    if (ThinkingCreature == HeroCreature)
+        ThinkingCreature = nullptr;
     HeroOwner.reset();
     HeroCreature = nullptr;
 }
 
 CreatureSlots& LevelCreatures(const Level& level) {
     std::unique_ptr<CreatureSlots>& slots = SlotsByLevel[&level];
-    if (!slots) slots = std::make_unique<CreatureSlots>();
+    if (!slots)
+        slots = std::make_unique<CreatureSlots>();
     return *slots;
 }
 
@@ -76,13 +88,13 @@ Creature* FindNearestCreature(const Level& level, int x, int y, int side) {
         const double dx = c.x - x, dy = c.y - y;
         return std::sqrt(dx * dx + dy * dy);
     };
-    if (side == 0 && HeroCreature && HeroCreature->pParentLevel == &level &&
-        HeroCreature->alive) {
+    if (side == 0 && HeroCreature && HeroCreature->pParentLevel == &level && HeroCreature->alive) {
         best = HeroCreature;
         bestDistance = distance(*HeroCreature);
     }
     for (const std::unique_ptr<Creature>& c : LevelCreatures(level)) {
-        if (!c || c->side != side || c->IsHeroType() || !c->alive) continue;
+        if (!c || c->side != side || c->IsHeroType() || !c->alive)
+            continue;
         const double d = distance(*c);
         if (d < bestDistance) {
             best = c.get();
@@ -95,7 +107,8 @@ Creature* FindNearestCreature(const Level& level, int x, int y, int side) {
 void ThinkLevelCreatures(Level& level, std::uint32_t frameTime) {
     CreatureSlots& slots = LevelCreatures(level);
     for (std::unique_ptr<Creature>& c : slots) {
-        if (!c || c->type < 1 || c->type >= kCreatureTypeCount) continue;
+        if (!c || c->type < 1 || c->type >= kCreatureTypeCount)
+            continue;
         c->now = frameTime;
         ThinkingCreature = c.get();
         c->Think(CreatureAnimations[static_cast<std::size_t>(c->type)]);
@@ -107,7 +120,8 @@ void ThinkLevelCreatures(Level& level, std::uint32_t frameTime) {
     }
     for (std::unique_ptr<Creature>& c : slots) {
         if (c && c->type == -1) {
-            if (ThinkingCreature == c.get()) ThinkingCreature = nullptr;
+            if (ThinkingCreature == c.get())
+                ThinkingCreature = nullptr;
             c.reset();
         }
     }
@@ -133,7 +147,8 @@ Creature::Creature(int creatureType) : type(creatureType), now(platform::TimeMs(
 void Creature::GetFrame(AnimationState& state, Surface** surfaceOut, platform::Rect* rectOut) {
     state.direction = direction;
     if (type < 1 || type >= kCreatureTypeCount) {
-        if (surfaceOut) *surfaceOut = nullptr;
+        if (surfaceOut)
+            *surfaceOut = nullptr;
         return;
     }
     CreatureAnimations[static_cast<std::size_t>(type)].GetFrame(state, surfaceOut, rectOut);
@@ -141,7 +156,8 @@ void Creature::GetFrame(AnimationState& state, Surface** surfaceOut, platform::R
 
 void Creature::Assertion(const char* text) {
     LogPrint("%s\n", text);
-    if (ThinkingCreature) ThinkingCreature->Hurt(ThinkingCreature->hp);
+    if (ThinkingCreature)
+        ThinkingCreature->Hurt(ThinkingCreature->hp);
 }
 
 LevelCell Creature::ProbeCell(int row, int column) {
@@ -156,47 +172,58 @@ LevelCell Creature::ProbeCell(int row, int column) {
 
 bool Creature::IsOnGround(int dy) {
     const int r = (y + dy + 1) / 16;
-    if (r >= kGridRows) return false;
+    if (r >= kGridRows)
+        return false;
     const int first = std::max(0, Col(x - width / 2));
     const int last = std::min(kGridColumns - 1, Col(x + width / 2));
     for (int c = first; c <= last; ++c) {
-        if (!(ProbeCell(ClampRow(r), c).flags & kCellSolid)) continue;
-        if (!(ProbeCell(ClampRow(r - 1), c).flags & kCellSolid) || !IsHeroType()) return true;
+        if (!(ProbeCell(ClampRow(r), c).flags & kCellSolid))
+            continue;
+        if (!(ProbeCell(ClampRow(r - 1), c).flags & kCellSolid) || !IsHeroType())
+            return true;
     }
     return false;
 }
 
 bool Creature::WallAhead() {
-    if (direction != 0 && direction != 1) return false;
+    if (direction != 0 && direction != 1)
+        return false;
     const int c = ClampColumn(direction == 0 ? Col(x - width / 2) - 1 : Col(x + width / 2) + 1);
     int bottom = Row(y);
-    if (state == StateOnGround && !onLift) --bottom;
+    if (state == StateOnGround && !onLift)
+        --bottom;
     int top = checkHead ? Row(y - height) : bottom;
     bottom = ClampRow(bottom);
     top = ClampRow(top);
     for (int r = top; r <= bottom; ++r)
-        if (ProbeCell(r, c).flags & kCellSolid) return true;
+        if (ProbeCell(r, c).flags & kCellSolid)
+            return true;
     return false;
 }
 
 bool Creature::CeilingAbove() {
     const int head = Row(y - height);
-    if (head < 0) return false;
-    if (head != 0 && !checkHead) return false;
+    if (head < 0)
+        return false;
+    if (head != 0 && !checkHead)
+        return false;
     const int first = std::max(0, Col(x - width / 2));
     const int last = std::min(kGridColumns - 1, Col(x + width / 2));
     for (int c = first; c <= last; ++c)
-        if (ProbeCell(head, c).flags & kCellSolid) return true;
+        if (ProbeCell(head, c).flags & kCellSolid)
+            return true;
     return false;
 }
 
 bool Creature::FeetOnLadder() {
-    if (y + 1 >= kLevelHeight) return false;
+    if (y + 1 >= kLevelHeight)
+        return false;
     const int r = Row(y + 1);
     const int first = std::max(0, Col(x - feetWidth / 2));
     const int last = std::min(kGridColumns - 1, Col(x + feetWidth / 2));
     for (int c = first; c <= last; ++c)
-        if (ProbeCell(r, c).flags & kCellLadder) return true;
+        if (ProbeCell(r, c).flags & kCellLadder)
+            return true;
     return false;
 }
 
@@ -216,10 +243,14 @@ bool Creature::LadderHere() {
     }
     if (ladderMode == kLadderNone) {
         ladderMode = ladder(r, c) ? kLadderUp : kLadderDown;
-        if (ladder(r - 1, c + 1)) ladderSide = 1;
-        if (ladder(r - 1, c - 1)) ladderSide = 0;
-        if (ladder(r + 2, c - 1)) ladderSide = 1;
-        if (ladder(r + 2, c + 1)) ladderSide = 0;
+        if (ladder(r - 1, c + 1))
+            ladderSide = 1;
+        if (ladder(r - 1, c - 1))
+            ladderSide = 0;
+        if (ladder(r + 2, c - 1))
+            ladderSide = 1;
+        if (ladder(r + 2, c + 1))
+            ladderSide = 0;
     }
     return true;
 }
@@ -227,7 +258,8 @@ bool Creature::LadderHere() {
 void Creature::EnterLadder() {
     const int c = Col(x);
     int r = Row(y);
-    if (!(ProbeCell(r, c).flags & kCellLadder)) ++r;
+    if (!(ProbeCell(r, c).flags & kCellLadder))
+        ++r;
     ladderAnchorY = r * 16;
     const bool rightLadder = (ProbeCell(r, c + 1).flags & kCellLadder) != 0;
     if (ladderSide == 1 && rightLadder)
@@ -247,8 +279,10 @@ void Creature::FollowLadder() {
         line = ladderAnchorY - ladderAnchorX + x;
     else if (ladderSide == 1)
         line = ladderAnchorY + ladderAnchorX - x;
-    if (ladderMode == kLadderUp && line > y) return;
-    if (ladderMode == kLadderDown && line < y) return;
+    if (ladderMode == kLadderUp && line > y)
+        return;
+    if (ladderMode == kLadderDown && line < y)
+        return;
     y = line;
 }
 
@@ -257,7 +291,8 @@ bool Creature::SnapToGround() {
     const int last = std::min(kGridColumns - 1, Col(x + width / 2));
     auto solidRow = [&](int py) {
         for (int c = first; c <= last; ++c)
-            if (ProbeCell(Row(py), c).flags & kCellSolid) return true;
+            if (ProbeCell(Row(py), c).flags & kCellSolid)
+                return true;
         return false;
     };
     int top = y;
@@ -268,15 +303,18 @@ bool Creature::SnapToGround() {
             break;
         }
     }
-    if (state == StateFalling && y - top > 10) return false;
+    if (state == StateFalling && y - top > 10)
+        return false;
     y = top;
     return true;
 }
 
 int Creature::DropDepth() {
     for (int py = y; py < kLevelHeight; py += 16) {
-        if (ProbeCell(Row(py), Col(x)).water) return INT_MAX;
-        if (IsOnGround(py - y)) return py - y;
+        if (ProbeCell(Row(py), Col(x)).water)
+            return INT_MAX;
+        if (IsOnGround(py - y))
+            return py - y;
     }
     return INT_MAX;
 }
@@ -285,39 +323,43 @@ bool Creature::CanJumpGap() {
     const int step = direction == 1 ? 1 : -1;
     int c = Col(x);
     const int r = Row(y + 1);
-    if (c < 0) return false;
+    if (c < 0)
+        return false;
     int steps = 0;
     while (c >= 0 && c < kGridColumns && !(ProbeCell(r, c).flags & kCellSolid)) {
         c += step;
         ++steps;
     }
-    if (c <= 0 || c >= kGridColumns - 1 || steps > 5) return false;
+    if (c <= 0 || c >= kGridColumns - 1 || steps > 5)
+        return false;
     const int a = Col(x), b = Col(x) + 5 * step;
     const int from = ClampColumn(std::min(a, b)), to = ClampColumn(std::max(a, b));
     const int rowFrom = std::max(0, Row(y - height - 64)), rowTo = Row(y);
     for (int column = from; column < to; ++column)
         for (int row = rowFrom; row < rowTo; ++row)
-            if (ProbeCell(row, column).flags & kCellSolid) return false;
+            if (ProbeCell(row, column).flags & kCellSolid)
+                return false;
     return true;
 }
 
 bool Creature::HeadroomForJump() {
-    const int c =
-        ClampColumn(direction == 1 ? Col(x + width / 2) + 1 : Col(x - width / 2) - 1);
+    const int c = ClampColumn(direction == 1 ? Col(x + width / 2) + 1 : Col(x - width / 2) - 1);
     const int from = std::max(0, Row(y - height) - 4);
     const int to = Row(y) < 38 ? Row(y) - 4 : kGridRows - 1;
     for (int r = from; r <= to; ++r)
-        if (ProbeCell(r, c).flags & kCellSolid) return false;
+        if (ProbeCell(r, c).flags & kCellSolid)
+            return false;
     return true;
 }
 
 bool Creature::HasLineOfSight(int x1, int y1, int x2, int y2) {
     const int dx = x2 - x1, dy = y2 - y1;
-    const int n = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx +
-                                             static_cast<double>(dy) * dy));
+    const int n =
+        static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
     for (int t = 0; t < n; t += 4) {
         const int px = x1 + t * dx / n, py = y1 + t * dy / n;
-        if (py < 0 || (ProbeCell(Row(py), Col(px)).flags & kCellSolid)) return false;
+        if (py < 0 || (ProbeCell(Row(py), Col(px)).flags & kCellSolid))
+            return false;
     }
     return true;
 }
@@ -332,35 +374,44 @@ void Creature::StepOntoLift() {
 }
 
 void Creature::SwitchLevelAtEdge() {
-    if (!switchesLevels || !IsHeroType()) return;
+    if (!switchesLevels || !IsHeroType())
+        return;
     // SwitchLevel to the neighbouring level (x < 0, x >= 800, y < 0, y >= 544) is called
     // here, with the ladder anchor moved to the new position, once level switching exists
 }
 
 bool Creature::CanSee(const Creature* other) {
-    if (!other) return false;
+    if (!other)
+        return false;
     if (tracksTarget)
         return HasLineOfSight(x, std::max(0, y - height / 2), other->x,
                               std::max(0, other->y - other->height / 2));
     int left = 0, top = y - height, right = 0, bottom = y;
     switch (direction) {
-    case 0: left = x - kLevelWidth, right = x; break;
-    case 1: left = x, right = x + kLevelWidth; break;
-    case 3:
-        left = x - width, right = x + width, top = y, bottom = y + kLevelHeight;
-        break;
-    default: return false;
+        case 0:
+            left = x - kLevelWidth, right = x;
+            break;
+        case 1:
+            left = x, right = x + kLevelWidth;
+            break;
+        case 3:
+            left = x - width, right = x + width, top = y, bottom = y + kLevelHeight;
+            break;
+        default:
+            return false;
     }
     if (!BoxesOverlap(left, top, right, bottom, other->x - other->width / 2,
                       other->y - other->height, other->x + other->width / 2, other->y))
         return false;
-    if (!walker) return true;
+    if (!walker)
+        return true;
     const int mx = other->x, my = other->y - other->height / 2;
     return HasLineOfSight(x, y - height / 2, mx, my) && HasLineOfSight(x, y, mx, my);
 }
 
 Creature* Creature::ChooseTarget() {
-    if (!pParentLevel) return nullptr;
+    if (!pParentLevel)
+        return nullptr;
     CreatureSlots& slots = LevelCreatures(*pParentLevel);
     Creature* best = nullptr;
     if (side != 0) {
@@ -377,13 +428,15 @@ Creature* Creature::ChooseTarget() {
     const bool bestNear = best && Distance(*this, *best) < attackRange;
     for (const std::unique_ptr<Creature>& slot : slots) {
         Creature* rival = slot.get();
-        if (!rival || rival == this || !rival->alive || rival->side == side) continue;
+        if (!rival || rival == this || !rival->alive || rival->side == side)
+            continue;
         Creature* nearest = FindNearestCreature(*pParentLevel, x, y, OtherSide(side));
         if (CanSee(rival)) {
             if (Distance(*this, *rival) < attackRange &&
                 (!best || !bestSeen || !bestNear || rival == nearest))
                 return rival;
-            if (!bestSeen || rival == nearest) return rival;
+            if (!bestSeen || rival == nearest)
+                return rival;
         } else if (best == nearest) {
             return rival;
         }
@@ -396,13 +449,15 @@ bool Creature::InAttackRange(const Creature* target) {
 }
 
 int Creature::DirectionTo(const Creature* other) const {
-    if (!other) return 4;
+    if (!other)
+        return 4;
     return x < other->x ? 1 : 0;
 }
 
 void Creature::TurnAround() {
     if (!TurnTimerBypassed) {
-        if (lastTurnTime + kTurnIntervalMs >= now) return;
+        if (lastTurnTime + kTurnIntervalMs >= now)
+            return;
         lastTurnTime = now;
     }
     if (direction == 0)
@@ -423,27 +478,34 @@ void Creature::NextWeapon() {
 }
 
 bool Creature::IsStuck() {
-    if (mode) return true;
+    if (mode)
+        return true;
     for (VisitedRecord& v : visited)
-        if (v.used && v.time + kVisitLifetimeMs < now) v.used = 0;
+        if (v.used && v.time + kVisitLifetimeMs < now)
+            v.used = 0;
     for (const VisitedRecord& v : visited)
-        if (v.used && v.x - 8 <= x && x < v.x + 8 && v.y - 8 <= y && y < v.y + 8) return true;
+        if (v.used && v.x - 8 <= x && x < v.x + 8 && v.y - 8 <= y && y < v.y + 8)
+            return true;
     for (VisitedRecord& v : visited)
-        if (!v.used) v = {1, now, x, y};
+        if (!v.used)
+            v = {1, now, x, y};
     return false;
 }
 
 bool Creature::SameTypeHunting() {
     // the belt pin (ItemPinActive) makes this false once the belt items exist
-    if (!pParentLevel) return false;
+    if (!pParentLevel)
+        return false;
     for (const std::unique_ptr<Creature>& c : LevelCreatures(*pParentLevel))
-        if (c && c->type == type && c->alive && c->alertState == 2) return true;
+        if (c && c->type == type && c->alive && c->alertState == 2)
+            return true;
     return false;
 }
 
 void Creature::AlertGroup() {
     // the belt pin (ItemPinActive) stops the alert here once the belt items exist
-    if (!pParentLevel) return;
+    if (!pParentLevel)
+        return;
     for (const std::unique_ptr<Creature>& c : LevelCreatures(*pParentLevel)) {
         if (!c || c.get() == this || c->type != type || !c->alive || c->alertState > 0)
             continue;
@@ -466,7 +528,8 @@ void Creature::PickDestination() {
         int tries = 0;
         for (;;) {
             randomPoint();
-            if (freeCell(destX, destY) && destX != pickX && destY != pickY) break;
+            if (freeCell(destX, destY) && destX != pickX && destY != pickY)
+                break;
             if (++tries >= kDestinationTries) {
                 LogPrint("TryCount overload 3\n");
                 break;
@@ -481,7 +544,8 @@ void Creature::PickDestination() {
             for (; tries < kDestinationTries - 1; ++tries) {
                 destX = std::clamp(target->x - 100 + Rand() % 200, 50, 750);
                 destY = std::clamp(target->y - target->height / 2 - 100 + Rand() % 200, 50, 494);
-                if (destX != x && destY != y && freeCell(destX, destY)) break;
+                if (destX != x && destY != y && freeCell(destX, destY))
+                    break;
             }
             if (tries == kDestinationTries - 1) {
                 LogPrint("TryCount overload 1\n");
@@ -491,38 +555,47 @@ void Creature::PickDestination() {
             int tries = 0;
             for (; tries < kDestinationTries - 1; ++tries) {
                 randomPoint();
-                if (!freeCell(destX, destY)) continue;
-                if (!perches) break;
+                if (!freeCell(destX, destY))
+                    continue;
+                if (!perches)
+                    break;
                 int py = destY;
                 while (py >= 0 && !(ProbeCell(Row(py), Col(destX)).flags & kCellSolid)) py -= 16;
-                if (py < 0) continue;
+                if (py < 0)
+                    continue;
                 while (py < kLevelHeight && (ProbeCell(Row(py), Col(destX)).flags & kCellSolid))
                     ++py;
-                if (py >= kLevelHeight) continue;
+                if (py >= kLevelHeight)
+                    continue;
                 destY = py + height;
                 break;
             }
-            if (tries == kDestinationTries - 1) LogPrint("TryCount overload 2\n");
-            else drawFree = false;
+            if (tries == kDestinationTries - 1)
+                LogPrint("TryCount overload 2\n");
+            else
+                drawFree = false;
         }
         // Without a target, or after the tries ran out: a free random point. The draw is
         // bounded so that a level without a free cell cannot hang the game.
         if (drawFree) {
             for (int tries = 0; tries < kDestinationTries; ++tries) {
                 randomPoint();
-                if (freeCell(destX, destY)) break;
+                if (freeCell(destX, destY))
+                    break;
             }
         }
     } else {
         return;
     }
-    if (walker) direction = destX >= x ? 1 : 0;
+    if (walker)
+        direction = destX >= x ? 1 : 0;
     pickX = x;
     pickY = y;
 }
 
 void Creature::Hurt(float damage) {
-    if (invulnerable || !alive) return;
+    if (invulnerable || !alive)
+        return;
     hp -= damage;
     if (hp <= 0)
         Die();
@@ -535,13 +608,15 @@ void Creature::Die() {
     respawnTime = now + kRespawnDelayMs;
     striking = 0;
     alive = 0;
-    if (pParentLevel && pParentLevel == CurrentLevel) SpawnExplosionParticle(x, y, 255, 255);
+    if (pParentLevel && pParentLevel == CurrentLevel)
+        SpawnExplosionParticle(x, y, 255, 255);
     const int reward = static_cast<int>(maxHp * 0.5f);
     if (!summoned && !GameState.loadingSave) {
         GameState.score += reward;
         // the floating number of the reward is spawned here once the panel's numbers exist
     }
-    if (summoned) type = -1;
+    if (summoned)
+        type = -1;
 }
 
 void Creature::Think(AnimationSet& set) {
@@ -549,7 +624,8 @@ void Creature::Think(AnimationSet& set) {
     ThinkingCreature = this;
     const int fallStep = 5 - slowed * 250 / 100;
     const int gravityStep = 8 - slowed * 400 / 100;
-    if (slowed && slowedUntil < now) slowed = 0;
+    if (slowed && slowedUntil < now)
+        slowed = 0;
     // 2.
     Lift* liftFound = FindLiftUnder();
     // 3. Hazards add up over the columns; each column's running total hurts.
@@ -561,70 +637,77 @@ void Creature::Think(AnimationSet& set) {
         int total = 0;
         for (int c = c0; c < c1; ++c) {
             for (int r = r0; r < r1; ++r) total += ProbeCell(r, c).hazard;
-            if (total != 0) Hurt(static_cast<float>(total) * 0.1f);
+            if (total != 0)
+                Hurt(static_cast<float>(total) * 0.1f);
         }
     }
     // 4.
     switch (state) {
-    case StateOnGround:
-        if (walker) {
-            if (!onLift) SnapToGround();
-            if ((!IsOnGround(0) && !onLift) || (onLift && !liftFound)) {
-                state = StateFalling;
-                onLift = 0;
+        case StateOnGround:
+            if (walker) {
+                if (!onLift)
+                    SnapToGround();
+                if ((!IsOnGround(0) && !onLift) || (onLift && !liftFound)) {
+                    state = StateFalling;
+                    onLift = 0;
+                }
             }
-        }
-        break;
-    case StateFalling:
-        y += fallStep;
-        if (IsOnGround(0)) {
-            if (SnapToGround()) state = StateOnGround;
-            TurnTimerBypassed = true;
-            const bool wallOneWay = WallAhead();
-            TurnAround();
-            const bool wallOtherWay = WallAhead();
-            TurnAround();
-            TurnTimerBypassed = false;
-            if (IsHeroType() && wallOneWay && wallOtherWay) state = StateFalling;
-        }
-        if (liftFound && ridesLifts) {
-            lift = liftFound;
-            StepOntoLift();
-            state = StateOnGround;
-            onLift = 1;
-        }
-        break;
-    case StateJumping:
-        if (jumpPower != 0)
-            y = static_cast<int>(static_cast<float>(y) -
-                                 static_cast<float>(gravityStep) * vSpeed / jumpPower);
-        vSpeed -= static_cast<float>(gravityStep);
-        if (vSpeed <= 0 || CeilingAbove()) state = StateFalling;
-        break;
-    case StateGapJump:
-        if (vSpeed != 0) {
+            break;
+        case StateFalling:
+            y += fallStep;
+            if (IsOnGround(0)) {
+                if (SnapToGround())
+                    state = StateOnGround;
+                TurnTimerBypassed = true;
+                const bool wallOneWay = WallAhead();
+                TurnAround();
+                const bool wallOtherWay = WallAhead();
+                TurnAround();
+                TurnTimerBypassed = false;
+                if (IsHeroType() && wallOneWay && wallOtherWay)
+                    state = StateFalling;
+            }
+            if (liftFound && ridesLifts) {
+                lift = liftFound;
+                StepOntoLift();
+                state = StateOnGround;
+                onLift = 1;
+            }
+            break;
+        case StateJumping:
             if (jumpPower != 0)
                 y = static_cast<int>(static_cast<float>(y) -
                                      static_cast<float>(gravityStep) * vSpeed / jumpPower);
             vSpeed -= static_cast<float>(gravityStep);
-            if (vSpeed < 0) vSpeed = 0;
-        } else {
-            y += fallStep;
-            if (IsOnGround(0)) {
-                SnapToGround();
+            if (vSpeed <= 0 || CeilingAbove())
+                state = StateFalling;
+            break;
+        case StateGapJump:
+            if (vSpeed != 0) {
+                if (jumpPower != 0)
+                    y = static_cast<int>(static_cast<float>(y) -
+                                         static_cast<float>(gravityStep) * vSpeed / jumpPower);
+                vSpeed -= static_cast<float>(gravityStep);
+                if (vSpeed < 0)
+                    vSpeed = 0;
+            } else {
+                y += fallStep;
+                if (IsOnGround(0)) {
+                    SnapToGround();
+                    state = StateOnGround;
+                }
+            }
+            break;
+        case StateOnLadder:
+            FollowLadder();
+            if (!FeetOnLadder()) {
+                ladderMode = kLadderNone;
+                ladderSide = 4;
                 state = StateOnGround;
             }
-        }
-        break;
-    case StateOnLadder:
-        FollowLadder();
-        if (!FeetOnLadder()) {
-            ladderMode = kLadderNone;
-            ladderSide = 4;
-            state = StateOnGround;
-        }
-        break;
-    default: break;
+            break;
+        default:
+            break;
     }
     // 5.
     fallCounter = state == StateFalling ? fallCounter + 5 : 0;
@@ -632,12 +715,14 @@ void Creature::Think(AnimationSet& set) {
     const bool still = onLift ? (liftOffsetX == prevLiftOffsetX && liftOffsetY == prevLiftOffsetY)
                               : (x == prevX && y == prevY);
     if (still && state != StateDead) {
-        if (state != StateIdle) stateBeforeIdle = state;
+        if (state != StateIdle)
+            stateBeforeIdle = state;
         state = StateIdle;
         if (IsHeroType()) {
             if (idleVariant) {
                 const AnimationEvent* event = set.GetFrameRecord(anim);
-                if (event && std::strcmp(event->name, "BonusEnd") == 0) idleVariant = 0;
+                if (event && std::strcmp(event->name, "BonusEnd") == 0)
+                    idleVariant = 0;
             } else if (Rand() % 100 < 2) {
                 idleVariant = 1 + Rand() % 2;
             }
