@@ -215,7 +215,8 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
         const std::uint32_t started = platform::TimeMs();
         char monstersPath[128];
         std::snprintf(monstersPath, sizeof monstersPath, "Levels\\%s\\Monsters.ini", folder);
-        if (!LoadCreatures(monstersPath)) return AbandonStart(folder, "the creatures are missing");
+        if (!LoadCreatures(monstersPath))
+            return AbandonStart(folder, "the creatures are missing");
         LogPrint("Creatures loaded %d\n\n", static_cast<int>(platform::TimeMs() - started));
     }
     // 8. Weapons are loaded here once the weapon loader exists (failure: AbandonStart); log
