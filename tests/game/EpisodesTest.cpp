@@ -265,7 +265,9 @@ TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {
         const char* reason;
     };
     const Row rows[] = {{"map/message.bmp", "a map picture is missing"},
-                        {"sprites/sprites.frm", "a sprite table is missing"}};
+                        {"sprites/sprites.frm", "a sprite table is missing"},
+                        {"Levels/Castle/Monsters.ini", "the creatures are missing"},
+                        {"Creatures/CreaturesHP.ini", "the creatures are missing"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.missing);
         WriteEpisodeFiles();
