@@ -12,6 +12,7 @@
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
 #include "game/Level.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -477,6 +478,69 @@ TEST_F(CreatureTest, AGapJumpLandsEvenWhenItsSpeedIsNoMultipleOfTheGravity) {
     EXPECT_EQ(c.state, StateOnGround);
     EXPECT_EQ(c.y, 319);
     EXPECT_EQ(c.alive, 1);
+}
+
+TEST_F(CreatureTest, TheRootThinkChoosesTheAnimationByState) {
+    testsupport::TempDir dir;
+    const std::string anim = dir / "anim.ini";
+    std::string text = "*PARAMS\n{\n*WIDTH 16\n*HEIGHT 32\n}\n";
+    for (const char* name : {"Stay", "Stay1", "Stay3", "Go1", "Go3", "Strike1", "Jump", "Fall"})
+        text += std::string("*ANIMATION ") + name + "\n{\n*FRAME None, 0, 100\n}\n";
+    testsupport::WriteFile(anim, text);
+    ASSERT_EQ(set.Load("", anim.c_str()), 1);
+    Fill(Cell::Solid, 0, 33, 49, 33);
+    Walker& c = Add(kOrc, 400, 100, StateFalling);
+    auto playing = [&](const char* name) { return c.anim.animation == set.FindAnimation(name); };
+    Think(c);
+    EXPECT_TRUE(playing("Stay1")) << "a short fall";
+    Think(c, 6);
+    EXPECT_TRUE(playing("Fall")) << "falling for more than 32";
+    c.state = StateJumping;
+    c.jumpPower = c.vSpeed = 160;
+    Think(c);
+    EXPECT_TRUE(playing("Jump"));
+    c.state = StateGliding;
+    c.x += 1;
+    c.weapons.currentSlot = 2;
+    Think(c);
+    EXPECT_TRUE(playing("Go3")) << "the digit is the current slot + 1";
+    Think(c);
+    EXPECT_EQ(c.state, StateIdle);
+    EXPECT_TRUE(playing("Stay3"));
+    c.striking = 1;
+    c.weapons.currentSlot = 0;
+    Think(c);
+    EXPECT_TRUE(playing("Strike1"));
+    c.ownAnimation = 1;
+    c.striking = 0;
+    Think(c);
+    EXPECT_TRUE(playing("Strike1")) << "a species with its own animation keeps it";
+    Walker& hero = AddHero(200, 100);
+    hero.state = StateFixed;
+    Think(hero);
+    EXPECT_EQ(hero.state, StateIdle);
+    EXPECT_EQ(hero.anim.animation, set.FindAnimation("Stay"));
+}
+
+TEST_F(CreatureTest, LandingChecksBothWaysWithoutSpendingTheTurn) {
+    Fill(Cell::Solid, 0, 20, 49, 20);
+    Fill(Cell::Solid, 5, 17, 5, 19);
+    Fill(Cell::Solid, 8, 17, 8, 19);
+    Walker& c = Add(kOrc, 400, 316, StateFalling);
+    c.direction = 1;
+    c.lastTurnTime = 1234;
+    Think(c);
+    EXPECT_EQ(c.state, StateOnGround);
+    EXPECT_EQ(c.direction, 1);
+    EXPECT_EQ(c.lastTurnTime, 1234u);
+    // A hero between two walls keeps falling; a monster lands.
+    Walker& hero = AddHero(112, 316);
+    hero.state = StateFalling;
+    Think(hero);
+    EXPECT_EQ(hero.state, StateFalling);
+    Walker& m = Add(kOrc, 112, 316, StateFalling);
+    Think(m);
+    EXPECT_EQ(m.state, StateOnGround);
 }
 
 }  // namespace

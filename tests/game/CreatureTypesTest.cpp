@@ -210,4 +210,18 @@ TEST_F(CreatureTypesTest, RegisteredBuildersMakeTheTypesClass) {
     EXPECT_NE(dynamic_cast<Marked*>(bat), nullptr);
 }
 
+TEST_F(CreatureTypesTest, DeactivationReleasesAndActivationReloadsFromTheRememberedFile) {
+    Write("Levels\\Castle\\Monsters.ini", "[Monsters]\nOrc = 1\n");
+    Write("Creatures\\CreaturesHP.ini", "[Hit points]\nOrc = 60\n");
+    WriteType("Orc", kSmallAnim, nullptr);
+    ASSERT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 1);
+    ASSERT_GT(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0);
+    ActivateCreatureResources(0);
+    EXPECT_EQ(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0);
+    Write("Creatures\\CreaturesHP.ini", "[Hit points]\nOrc = 65\n");
+    ActivateCreatureResources(1);
+    EXPECT_GT(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0);
+    EXPECT_EQ(TypeHitPoints[kOrc], 65) << "read again from its files";
+}
+
 }  // namespace
