@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "Engine/Log.h"
 #include "Engine/Particles.h"
@@ -20,7 +19,6 @@ Creature* ThinkingCreature = nullptr;
 namespace {
 
 std::unique_ptr<Creature> HeroOwner;
-std::unordered_map<const Level*, std::unique_ptr<CreatureSlots>> SlotsByLevel;
 
 // On only inside the landing step of the root think: TurnAround ignores its timer then.
 bool TurnTimerBypassed = false;
@@ -69,19 +67,18 @@ void FreeHeroCreature() {
     HeroCreature = nullptr;
 }
 
-CreatureSlots& LevelCreatures(const Level& level) {
-    std::unique_ptr<CreatureSlots>& slots = SlotsByLevel[&level];
-    if (!slots)
-        slots = std::make_unique<CreatureSlots>();
-    return *slots;
+CreatureSlots& LevelCreatures(Level& level) {
+    return level.creatures;
 }
 
 void FreeAllLevelCreatures() {
     ThinkingCreature = nullptr;
-    SlotsByLevel.clear();
+    for (std::unique_ptr<Level>& level : LevelTable)
+        if (level)
+            for (std::unique_ptr<Creature>& c : level->creatures) c.reset();
 }
 
-Creature* FindNearestCreature(const Level& level, int x, int y, int side) {
+Creature* FindNearestCreature(Level& level, int x, int y, int side) {
     Creature* best = nullptr;
     double bestDistance = 1000000.0;
     auto distance = [x, y](const Creature& c) {

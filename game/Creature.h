@@ -184,15 +184,14 @@ extern Creature* ThinkingCreature;
 void SetHeroCreature(std::unique_ptr<Creature> hero);
 void FreeHeroCreature();
 
-// The 32 creature slots of each level. They live beside the level table, keyed by the
-// level's table index; slots of a level that was replaced at the same index are emptied.
+// The 32 creature slots of a level (Level::creatures), which owns them.
 using CreatureSlots = std::array<std::unique_ptr<Creature>, 32>;
-CreatureSlots& LevelCreatures(const Level& level);
-// Deletes the creatures of every level (with the level table, at episode end).
+CreatureSlots& LevelCreatures(Level& level);
+// Deletes the creatures of every loaded level.
 void FreeAllLevelCreatures();
 // Among the level's living non-hero creatures of side, the one nearest to (x, y); with
 // side 0 the hero (in this level and alive) is the starting candidate.
-Creature* FindNearestCreature(const Level& level, int x, int y, int side);
+Creature* FindNearestCreature(Level& level, int x, int y, int side);
 // One frame of a level's creatures: each living slot (and the hero when it is in this
 // level) gets the frame time and thinks; creatures whose type became -1 are deleted.
 void ThinkLevelCreatures(Level& level, std::uint32_t frameTime);
