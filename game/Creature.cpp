@@ -56,6 +56,8 @@ bool BoxesOverlap(int l1, int t1, int r1, int b1, int l2, int t2, int r2, int b2
 }  // namespace
 
 void SetHeroCreature(std::unique_ptr<Creature> hero) {
+    if (HeroCreature && ThinkingCreature == HeroCreature)
+        ThinkingCreature = nullptr;
     HeroOwner = std::move(hero);
     HeroCreature = HeroOwner.get();
 }
