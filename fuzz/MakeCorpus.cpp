@@ -348,6 +348,12 @@ int main(int argc, char** argv) {
              FromText("\x01*WEAPON\n{\n *NAME bt_fireball\n *STRENGTH 10\n *SPEED 0.5\n"
                       " *DYNAMIC_COLOR 255,128 0\n *MOVE_START multi 5 20\n *UNLIMITED\n}\n")});
 
+    w.Seeds("default_weapons",
+            {FromText("*DEFAULT_WEAPON\n{\n\t*SLOT1 bt_club, 3\n\t*SLOT2\tbt_bow\t2\n"
+                      "\t*slot6 \n\t*OFFSETX 12\n\t*OFFSETY -30\n}\n"),
+             FromText("*DEFAULT_WEAPON {*SLOT1 " + std::string(60, 'n') + " 9}"),
+             FromText("*DEFAULT_WEAPON\n*SLOT1 a")});
+
     w.Seeds("model_file",
             {Model(1, 1, true), Model(2, 2, true), Model(2, 0, false), Model(1, 3, false)});
     w.Seeds(

@@ -15,6 +15,7 @@
 #include "Engine/Music.h"
 #include "Engine/TextTable.h"
 #include "game/Config.h"
+#include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Weapons.h"
@@ -209,9 +210,16 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     SetLoadCallback(LoadScreenCallback);
     // 6.
     GameFrameCounter = 0;
-    // The creature loader is told the hero type here (heroType) once it exists.
-    // 7. Creatures from "Levels\<folder>\Monsters.ini" are loaded here once the creature
-    //    loader exists (failure: AbandonStart); log "Creatures loaded %d\n\n" with the ms.
+    HeroTypeToLoad = heroType;
+    // 7.
+    {
+        const std::uint32_t started = platform::TimeMs();
+        char monstersPath[128];
+        std::snprintf(monstersPath, sizeof monstersPath, "Levels\\%s\\Monsters.ini", folder);
+        if (!LoadCreatures(monstersPath))
+            return AbandonStart(folder, "the creatures are missing");
+        LogPrint("Creatures loaded %d\n\n", static_cast<int>(platform::TimeMs() - started));
+    }
     // 8.
     const std::uint32_t weaponsFrom = platform::TimeMs();
     if (!LoadWeapons())
@@ -270,7 +278,11 @@ void EndSession(int finished) {
     // 1.
     SessionRunning = false;
     GameState.endTime = platform::TimeMs();
-    // 2. The creature animation sets are reset here too once they exist.
+    // 2. The creatures go with their levels; the weapons with their descriptions and
+    //    projectiles.
+    ReleaseCreatureAnimations();
+    FreeHeroCreature();
+    FreeAllLevelCreatures();
     ReleaseWeapons();
     // 3.
     GameMapImage.Free();

@@ -15,6 +15,7 @@
 
 #include "Engine/AnimationSet.h"
 #include "Engine/LevelCells.h"
+#include "game/Creature.h"
 #include "game/EpisodeData.h"
 
 struct LevelFileData;
@@ -173,7 +174,7 @@ public:
     char background[32] = {};
     std::int32_t intactEmptyBlocks = 0;
     std::int32_t emptyBlockRect[4] = {};
-    // creatures: 32 owned creature slots join here once the creature types exist
+    CreatureSlots creatures{};  // owned; the hero takes no slot
     std::int32_t lightMode = 1;
     std::array<LightSlot, kLevelLightSlots> lights{};
     std::int32_t ambientRed = 255, ambientGreen = 255, ambientBlue = 255;

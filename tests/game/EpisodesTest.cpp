@@ -63,6 +63,10 @@ protected:
         testsupport::WriteFile("Pics/ProgressBar1.jpg", SolidBmp(800, 80, kEmptyBarColour));
         testsupport::WriteFile("Pics/ProgressBar2.jpg", SolidBmp(800, 80, kFullBarColour));
         WriteEpisodeIni("Levels\\Castle");
+        // The creature types the episode uses (none besides the hero) and their hit points.
+        testsupport::WriteFile("Levels/Castle/Monsters.ini", "[Monsters]\n");
+        fs::create_directories("Creatures");
+        testsupport::WriteFile("Creatures/CreaturesHP.ini", "[Hit points]\n");
         // The data folder the file count is recorded in.
         fs::create_directories("DATA/Levels/Castle");
     }
@@ -236,10 +240,10 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
-    // each weapon's shot set, its picture and its level-0 description, the episode.ini, the
-    // three sprite tables and the two map pictures.
+    // Monsters.ini and CreaturesHP.ini, each weapon's shot set, its picture and its level-0
+    // description, the episode.ini, the three sprite tables and the two map pictures.
     const int files = GetLoadCounter();
-    EXPECT_EQ(files, 4 + kWeaponCount * 3 + 1 + 3 + 2);
+    EXPECT_EQ(files, 4 + 2 + kWeaponCount * 3 + 1 + 3 + 2);
     EXPECT_EQ(testsupport::ReadFile("DATA/Levels/Castle/progress_files.ini"),
               std::to_string(files) + ".");
     const std::string& log = folder.log();
@@ -266,6 +270,8 @@ TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {
     };
     const Row rows[] = {{"map/message.bmp", "a map picture is missing"},
                         {"sprites/sprites.frm", "a sprite table is missing"},
+                        {"Levels/Castle/Monsters.ini", "the creatures are missing"},
+                        {"Creatures/CreaturesHP.ini", "the creatures are missing"},
                         {"Weapon/bt_arrow0.ini", "the weapons could not be loaded"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.missing);

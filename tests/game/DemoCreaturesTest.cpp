@@ -1,0 +1,62 @@
+// The demo episode's creature types load from the demo archive as an episode start loads
+// them, and its creatures can be created and stand on a floor.
+#include <filesystem>
+
+#include "ScreenTestFixture.h"
+#include "game/CreatureTypes.h"
+#include "game/Level.h"
+
+namespace {
+
+const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
+
+class DemoCreatures : public ::testing::Test {
+protected:
+    gfxtest::LoggedFolder folder;
+    void SetUp() override {
+        if (!std::filesystem::exists(kArchive))
+            GTEST_SKIP() << "demo archive not built";
+        DataSources.Clear();
+        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
+        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
+    }
+    void TearDown() override {
+        FreeHeroCreature();
+        FreeAllLevelCreatures();
+        FreeAllLevels();
+        ReleaseCreatureAnimations();
+        HeroTypeToLoad = 0;
+        Graphics::Release();
+        DataSources.Clear();
+    }
+};
+
+TEST_F(DemoCreatures, CastleLoadsTheOrcAndTheHero) {
+    HeroTypeToLoad = 1;
+    ASSERT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 1);
+    const std::string& log = folder.log();
+    EXPECT_EQ(log.find("Error loading animation file"), std::string::npos) << log;
+    EXPECT_NE(log.find("Skip creature: Dwarf2\n"), std::string::npos);
+    EXPECT_EQ(TypeHitPoints[3], 60);
+    EXPECT_EQ(TypeHitPoints[1], 100);
+    EXPECT_EQ(CreatureAnimations[1].height, 60);
+    EXPECT_EQ(CreatureAnimations[3].height, 44);
+    EXPECT_GT(CreatureAnimations[3].FindAnimation("Strike1"), 0);
+    EXPECT_STREQ(DefaultWeapons[3].slots[0].name, "bt_club");
+    EXPECT_STREQ(DefaultWeapons[1].slots[0].name, "bt_axe");
+    EXPECT_EQ(FireOffsetY[1], -30);
+
+    LevelTable[0] = std::make_unique<Level>(0);
+    Creature* hero = CreateCreature(0, 0, 100, 200, 1, 1);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->width, 30);
+    EXPECT_EQ(hero->height, 60);
+    Surface* surface = nullptr;
+    platform::Rect rect{};
+    hero->Think(CreatureAnimations[1]);  // idle: "Stay"
+    hero->GetFrame(hero->anim, &surface, &rect);
+    EXPECT_NE(surface, nullptr);
+    EXPECT_EQ(rect.right - rect.left, 48);
+}
+
+}  // namespace
