@@ -3,7 +3,7 @@
 #include "ScreenTestFixture.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
-#include "game/WeaponFiles.h"
+#include "game/EpisodeStartFiles.h"
 #include "game/screens/EpisodeScreen.h"
 #include "game/screens/LoadingScreen.h"
 
@@ -67,7 +67,8 @@ protected:
         for (const char* dir : {"fonts", "sprites", "panel", "map"}) fs::create_directories(dir);
         fs::create_directories("Levels/" + folder);
         fs::create_directories("DATA/Levels/" + folder);
-        weapontest::WriteAllWeapons();
+        startfiles::WriteAllWeapons();
+        startfiles::WriteCreatureLists(folder);
         const std::string frames = "[Sprite 1]\nname = one\nrectsx = 0, 0, 8, 8\n";
         testsupport::WriteFile("fonts/digits.frm", frames);
         testsupport::WriteFile("sprites/sprites.frm", frames);

@@ -6,7 +6,7 @@
 #include "engine/FakeMusicBackend.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
-#include "game/WeaponFiles.h"
+#include "game/EpisodeStartFiles.h"
 #include "game/screens/LoadingScreen.h"
 #include "platform/Audio.h"
 
@@ -47,7 +47,7 @@ protected:
 
     // Everything StartEpisode loads for the episode "Castle".
     static void WriteEpisodeFiles() {
-        weapontest::WriteAllWeapons();
+        startfiles::WriteAllWeapons();
         fs::create_directories("Levels/Castle");
         fs::create_directories("fonts");
         fs::create_directories("sprites");
@@ -63,10 +63,7 @@ protected:
         testsupport::WriteFile("Pics/ProgressBar1.jpg", SolidBmp(800, 80, kEmptyBarColour));
         testsupport::WriteFile("Pics/ProgressBar2.jpg", SolidBmp(800, 80, kFullBarColour));
         WriteEpisodeIni("Levels\\Castle");
-        // The creature types the episode uses (none besides the hero) and their hit points.
-        testsupport::WriteFile("Levels/Castle/Monsters.ini", "[Monsters]\n");
-        fs::create_directories("Creatures");
-        testsupport::WriteFile("Creatures/CreaturesHP.ini", "[Hit points]\n");
+        startfiles::WriteCreatureLists("Castle");
         // The data folder the file count is recorded in.
         fs::create_directories("DATA/Levels/Castle");
     }

@@ -6,14 +6,14 @@
 
 #include "Engine/DataFile.h"
 #include "game/ScreenTestFixture.h"
-#include "game/WeaponFiles.h"
+#include "game/EpisodeStartFiles.h"
 #include "game/Weapons.h"
 #include "platform/Paths.h"
 
 namespace {
 
-using weapontest::kShotSet;
-using weapontest::WriteAllWeapons;
+using startfiles::kShotSet;
+using startfiles::WriteAllWeapons;
 
 // The belt as the weapon range reads it.
 struct TestSlot {

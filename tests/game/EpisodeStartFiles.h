@@ -1,19 +1,22 @@
 #pragma once
-// Every weapon's shot animation set and level-0 description, as a data folder holds them.
+// The files every episode start reads besides the episode's own: the weapons and the
+// creature lists, as a data folder holds them.
+#include <filesystem>
 #include <string>
 
 #include "game/ScreenTestFixture.h"
 #include "game/Weapons.h"
 #include "support/TestSupport.h"
 
-namespace weapontest {
+namespace startfiles {
 
 inline const char* const kShotSet =
     "*PARAMS\n{\n *BITMAP_SIZE 8, 4\n}\n"
     "*SURFACE Shot\n{\n *SIZE 1, 1\n *FILES shot\n}\n"
     "*ANIMATION GO0\n{\n *FRAME Shot, 0, 100\n}\n";
 
-// The weapon's index is its strength.
+// Every weapon's shot animation set and level-0 description; the weapon's index is its
+// strength.
 inline void WriteAllWeapons() {
     testsupport::WriteFile("Weapon/Images/shot.bmp", screentest::SolidBmp(8, 4, 0x00FF00));
     for (int i = 1; i <= kWeaponCount; ++i) {
@@ -25,4 +28,13 @@ inline void WriteAllWeapons() {
     }
 }
 
-}  // namespace weapontest
+// The creature types the episode in Levels/<folder> uses (none besides the hero) and their
+// hit points.
+inline void WriteCreatureLists(const std::string& folder) {
+    std::filesystem::create_directories("Levels/" + folder);
+    std::filesystem::create_directories("Creatures");
+    testsupport::WriteFile("Levels/" + folder + "/Monsters.ini", "[Monsters]\n");
+    testsupport::WriteFile("Creatures/CreaturesHP.ini", "[Hit points]\n");
+}
+
+}  // namespace startfiles
