@@ -11,6 +11,7 @@
 #include "Engine/Particles.h"
 #include "Engine/SoundBank.h"
 #include "LevelFixtures.h"
+#include "engine/GraphicsTestSupport.h"
 #include "game/Lifts.h"
 #include "game/Teleports.h"
 #include "platform/Audio.h"
@@ -447,6 +448,43 @@ TEST_F(LiftTest, FullTablesDropFurtherEntries) {
     EXPECT_LE(uins.back(), 999);
     for (int i = 1; i < kLiftSlots; ++i) ASSERT_EQ(AddLift("L", uins[0]), i);
     EXPECT_EQ(AddLift("L", uins[0]), 0);
+}
+
+TEST_F(LiftTest, LiftOnTheBorderIsDrawnInBothLevels) {
+    ASSERT_NE(gfxtest::StartGraphics(), nullptr);
+    Write("Lifts/Lift1.bmp", Picture(128, 32, 0xFFFF00));
+    std::snprintf(EpisodeSettings.liftName, sizeof EpisodeSettings.liftName, "Lift1");
+    LoadLifts("Levels\\Test\\none.ini");  // the picture loads without waypoints too
+    AddWaypoint(1, 0, 0, 100, 1);         // world x 800: the lift's centre on the border
+    ASSERT_EQ(AddLift("Border", 1), 1);
+    const std::uint16_t yellow = RgbTo16(0xFFFF00);
+    auto pixelAt = [](int x, int y) {
+        std::uint16_t* pixels = nullptr;
+        int pitch = 0;
+        EXPECT_EQ(LockSurface(BackBuffer, &pixels, &pitch), 1);
+        const std::uint16_t p = pixels[y * pitch + x];
+        UnlockSurface(BackBuffer);
+        return p;
+    };
+    for (int column : {0, 1}) {
+        SwitchLevel(column, 0, 0, 0);
+        BackBuffer->Fill(nullptr, 0);
+        CurrentLevel->DrawLifts(BackBuffer);
+        const int left = 736 - 800 * column;  // the lift's left edge in this level
+        EXPECT_EQ(pixelAt(std::max(left, 0) + 1, 101), yellow) << column;
+        EXPECT_EQ(pixelAt(std::min(left + 127, 799), 131), yellow) << column;
+        EXPECT_EQ(pixelAt(std::max(left - 1, 0), 132), 0) << column;  // below the lift
+        if (left + 129 < 800)
+            EXPECT_EQ(pixelAt(left + 129, 101), 0) << column;
+    }
+    // Moved fully into the right level, it is gone from the left one.
+    Lifts[1].x = 1200;
+    SwitchLevel(0, 0, 0, 0);
+    BackBuffer->Fill(nullptr, 0);
+    CurrentLevel->DrawLifts(BackBuffer);
+    EXPECT_EQ(pixelAt(799, 101), 0);
+    UnloadLifts();
+    Graphics::Release();
 }
 
 // ---- teleports ----
