@@ -4,7 +4,9 @@
 // "<episode Path>\Level_%03d_%03d" and its optional message file "<same name>.txt"; and
 // the episode's ambient sounds "global_sounds.ini". Also the level table (80 x 40 levels,
 // created on first use), the current level and the level's collision grid, which feeds
-// the particles through LevelCellSource. Window thread only.
+// the particles through LevelCellSource; the switch between levels, which keeps grids for
+// the current level and its four neighbours only, and the per-frame level update
+// (LevelUpdate.cpp). Window thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -166,6 +168,8 @@ public:
     void Draw(std::uint16_t* buffer, int pitch);
     // Hands the surface to the lift drawing.
     void DrawLifts(Surface* target);
+    // DrawCreatures, FindNearestCreature and SumBossHp join here once the creature base
+    // exists, and HeroIfSameLevel beside SwitchLevel below
     // Intact empty blocks; remembers the rectangle of the last one in emptyBlockRect.
     int CountEmptyBlocks();
     // Items of that definition whose x and y both lie within less than distance are removed.

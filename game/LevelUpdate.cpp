@@ -1,4 +1,4 @@
-// The live part of the episode map: level switching with the neighbour preload and the list
+// What is live on the episode map: level switching with the neighbour preload and the list
 // of levels that keep a grid, the per-frame level update, the level drawing, the empty and
 // hidden blocks, and the ambient sounds.
 #include <strings.h>

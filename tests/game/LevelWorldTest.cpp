@@ -1,4 +1,4 @@
-// The live part of the episode map: switching keeps the current level and its neighbours
+// What is live on the episode map: switching keeps the current level and its neighbours
 // with grids and frees the rest; the level tick, blocks and ambient sounds; lifts moving
 // along their waypoints; teleports, their pairing and the pause after a use.
 #include <gtest/gtest.h>
@@ -474,8 +474,9 @@ TEST_F(LiftTest, LiftOnTheBorderIsDrawnInBothLevels) {
         EXPECT_EQ(pixelAt(std::max(left, 0) + 1, 101), yellow) << column;
         EXPECT_EQ(pixelAt(std::min(left + 127, 799), 131), yellow) << column;
         EXPECT_EQ(pixelAt(std::max(left - 1, 0), 132), 0) << column;  // below the lift
-        if (left + 129 < 800)
+        if (left + 129 < 800) {
             EXPECT_EQ(pixelAt(left + 129, 101), 0) << column;
+        }
     }
     // Moved fully into the right level, it is gone from the left one.
     Lifts[1].x = 1200;
