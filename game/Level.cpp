@@ -449,7 +449,7 @@ void Level::FreeGrid() {
 LevelCell Level::GetCell(int cellRow, int cellColumn) const {
     if (!grid_ || cellColumn < 0 || cellColumn >= kGridColumns || cellRow < 0 ||
         cellRow >= kGridRows)
-        return LevelCell{};
+        return DummyCell;
     return (*grid_)[cellRow * kGridColumns + cellColumn];
 }
 
