@@ -11,6 +11,8 @@
 #include "game/BoundedText.h"
 #include "game/Elements.h"
 #include "game/Level.h"
+#include "game/Lifts.h"
+#include "game/Teleports.h"
 #include "platform/Clock.h"
 
 char LastEpisodeIniPath[256] = "Levels\\Castle\\episode.ini";
@@ -109,6 +111,9 @@ bool ReadEpisodeIni(const char* path) {
 
 void LoadEpisode(const char* path) {
     EpisodeLoaded = 0;
+    // The lifts and teleports come from the same file; reading it changes the last path.
+    char iniPath[sizeof LastEpisodeIniPath];
+    BoundedFormat(iniPath, sizeof iniPath, "%s", path ? path : LastEpisodeIniPath);
     if (!ReadEpisodeIni(path))
         return;
     LoadGlobalSounds();
@@ -134,7 +139,8 @@ void LoadEpisode(const char* path) {
     GenerateEpisodeMap();
     LogPrint("Level load time = %d sec\n", static_cast<int>(platform::TimeMs() - start));
 
-    // the lifts and the teleports are read from the same episode.ini here once they exist
+    LoadLifts(iniPath);
+    LoadTeleports(iniPath);
 
     char playlist[128];
     BoundedFormat(playlist, sizeof playlist, "%s\\music_list.ini", s.path);

@@ -94,6 +94,11 @@ Level::Level(int levelIndex) : index(levelIndex) {
 Level::~Level() {
     if (CurrentLevelCells() == this)
         SetCurrentLevelCells(nullptr);
+    // No list may keep a level that is gone.
+    RemoveRecentLevel(this);
+    if (CurrentLevel == this)
+        CurrentLevel = nullptr;
+    // the 32 creatures are deleted here once the creature types exist
 }
 
 int Level::LoadFile(const char* path) {
@@ -444,7 +449,7 @@ void Level::FreeGrid() {
 LevelCell Level::GetCell(int cellRow, int cellColumn) const {
     if (!grid_ || cellColumn < 0 || cellColumn >= kGridColumns || cellRow < 0 ||
         cellRow >= kGridRows)
-        return LevelCell{};
+        return DummyCell;
     return (*grid_)[cellRow * kGridColumns + cellColumn];
 }
 
@@ -496,6 +501,9 @@ Level* GetOrLoadLevel(int column, int row) {
 void FreeAllLevels() {
     CurrentLevel = nullptr;
     for (std::unique_ptr<Level>& level : LevelTable) level.reset();
+    // the hero is deleted and HeroCreature cleared here once the hero exists
+    RecentLevels.fill(nullptr);
+    SetCurrentLevelCells(nullptr);
     KeyPositions = KeyPositionList{};
 }
 
@@ -533,9 +541,7 @@ void DrawLevelElements(std::uint16_t* buffer, int pitch) {
     if (!CurrentLevel || !CurrentLevel->hasData)
         return;
     SortLevelElements(*CurrentLevel);
-    // the level is drawn here (background, elements, gate) once the level drawing exists
-    (void)buffer;
-    (void)pitch;
+    CurrentLevel->Draw(buffer, pitch);
 }
 
 bool LoadGlobalSounds() {

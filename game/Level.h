@@ -4,7 +4,9 @@
 // "<episode Path>\Level_%03d_%03d" and its optional message file "<same name>.txt"; and
 // the episode's ambient sounds "global_sounds.ini". Also the level table (80 x 40 levels,
 // created on first use), the current level and the level's collision grid, which feeds
-// the particles through LevelCellSource. Window thread only.
+// the particles through LevelCellSource; the switch between levels, which keeps grids for
+// the current level and its four neighbours only, and the per-frame level update
+// (LevelUpdate.cpp). Window thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,8 +19,10 @@
 #include "Engine/LevelCells.h"
 #include "game/Creature.h"
 #include "game/EpisodeData.h"
+#include "platform/Surface.h"
 
 struct LevelFileData;
+using platform::Surface;
 
 inline constexpr int kLevelElementSlots = 400;
 inline constexpr int kLevelBlockSlots = 32;
@@ -158,6 +162,23 @@ public:
     void AddSoundEmitter(const char* name, int x, int y, int volume, int periodMin, int periodMax);
     void AddBlock(int instanceIndex, ElementInstance& instance, int kind);
 
+    // One frame of the level: items, creatures and the empty-block count (see LevelUpdate).
+    void Tick();
+    // Builds the grid and draws the background and the element instances in table order
+    // into a 16-bit buffer of pitch pixels per row; the elements must already be sorted.
+    void Draw(std::uint16_t* buffer, int pitch);
+    // Hands the surface to the lift drawing.
+    void DrawLifts(Surface* target);
+    // DrawCreatures, FindNearestCreature and SumBossHp join here once the creature base
+    // exists, and HeroIfSameLevel beside SwitchLevel below
+    // Intact empty blocks; remembers the rectangle of the last one in emptyBlockRect.
+    int CountEmptyBlocks();
+    // Items of that definition whose x and y both lie within less than distance are removed.
+    void RemoveItemsNear(const char* itemName, float x, float y, float distance);
+    // Armed: marks the level visited and gives each emitter of the current level with a
+    // volume its next play time.
+    void ArmEmitters(int armed);
+
     void BuildCollisionGrid();
     void FreeGrid();
     bool HasGrid() const { return grid_ != nullptr; }
@@ -189,6 +210,18 @@ private:
     std::unique_ptr<std::array<LevelCell, kGridColumns * kGridRows>> grid_;
     std::vector<WaterCell> waterCells_;
 };
+
+// The cell read for any position outside the grid: not solid, no water, no hazard.
+inline constexpr LevelCell DummyCell{};
+
+// The levels that keep a collision grid, front first: after a switch the current level, its
+// right, left, lower and upper neighbours. Empty places are at the back.
+inline constexpr int kRecentLevelCount = 5;
+extern std::array<Level*, kRecentLevelCount> RecentLevels;
+// Read by the game screen's prerender: the level picture must be drawn again, and whether
+// only DrawClipRect of it changed.
+extern std::int32_t PrerenderNeeded;
+extern std::int32_t PartialRedraw;
 
 // The level table: 80 x 40 owned levels, index column + row x 80.
 extern std::array<std::unique_ptr<Level>, kMapColumns * kMapRows> LevelTable;
@@ -223,8 +256,36 @@ extern std::array<GlobalSound, kGlobalSoundSlots> GlobalSounds;
 std::string LevelFilePath(int column, int row);
 // The table entry, created on first use: a new level becomes current and reads its file.
 Level* GetOrLoadLevel(int column, int row);
-// Deletes every level; no level is current.
+// Deletes every level; no level is current and RecentLevels is empty.
 void FreeAllLevels();
+// Makes the level at (column, row) current, loads its four neighbours and rebuilds the grids
+// of all five. The hero is placed at (heroX, heroY) once it exists.
+void SwitchLevel(int column, int row, int heroX, int heroY);
+// Frees the grid of the level falling off the back, builds L's grid and puts L in front.
+void PushRecentLevel(Level* level);
+// Takes every entry equal to L off the list (freeing its grid); the rest close up.
+void RemoveRecentLevel(Level* level);
+// Ticks every level of RecentLevels, front first.
+void TickCachedLevels();
+// The visited flag of the level at (column, row); 0 where no level exists.
+int LevelVisited(int column, int row);
+// Plays the emitters of the current level and the episode's global sounds whose time has
+// come, and schedules their next play. Once per game tick.
+void TickAmbientSounds();
+
+// What a block hit test needs of a projectile: its position, the frame size of its
+// weapon's animation and whether it passes through obstacles.
+struct BlockProbe {
+    int x = 0, y = 0;
+    int frameWidth = 0, frameHeight = 0;
+    bool ignoresObstacles = false;
+};
+// 0 when the probe hit an intact empty block (which takes one hit, and is removed with
+// its fifth, paying 50), 1 otherwise.
+int HitEmptyBlock(Level& level, const BlockProbe& probe);
+// Reveals the first hidden block whose x range holds x and whose upper half holds y:
+// 1 when one was revealed, 0 otherwise.
+int RevealHiddenBlock(Level& level, int x, int y);
 // Whether the level file loads (counts as a loaded file for the loading screen).
 bool LevelFileExists(int column, int row);
 // On the current level; none when there is none or it holds no data.
