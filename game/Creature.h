@@ -11,6 +11,7 @@
 
 #include "Engine/AnimationSet.h"
 #include "Engine/LevelCells.h"
+#include "game/EpisodeData.h"
 
 class Level;
 struct Lift;
@@ -18,8 +19,6 @@ struct Lift;
 inline constexpr int kBeltSlots = 6;
 inline constexpr int kVisitedRecords = 20;
 inline constexpr std::uint32_t kRespawnDelayMs = 180000;
-inline constexpr int kLevelWidth = 800;
-inline constexpr int kLevelHeight = 544;
 
 struct BeltSlot {
     std::int32_t isItem = 0;  // a belt item rather than a weapon

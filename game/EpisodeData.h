@@ -33,6 +33,9 @@ extern EpisodeSettingsRecord EpisodeSettings;
 
 inline constexpr int kMapColumns = 80;
 inline constexpr int kMapRows = 40;
+// A level's size in pixels: one map cell.
+inline constexpr int kLevelWidth = 800;
+inline constexpr int kLevelHeight = 544;
 
 // Bits of EpisodeMapFlags.
 inline constexpr int kMapLevelExists = 1;

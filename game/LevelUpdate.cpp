@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kBlockReward = 50;
 constexpr int kDefaultSpeed = 255;  // explosion pieces take their kind's own speed
-constexpr int kLevelWidth = 800;
 
 // Time t has come at now; times compare by unsigned difference, so the clock may wrap.
 bool TimeHasCome(std::uint32_t now, std::uint32_t t) {

@@ -19,8 +19,6 @@ char LiftPath[256] = {};
 
 namespace {
 
-constexpr int kLevelWidth = 800;
-constexpr int kLevelHeight = 544;
 constexpr int kRandomUinLimit = 1000;
 
 Surface* liftPicture = nullptr;

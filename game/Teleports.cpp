@@ -4,6 +4,7 @@
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "game/BoundedText.h"
+#include "game/EpisodeData.h"
 #include "platform/Clock.h"
 
 std::array<Teleport, kTeleportSlots> Teleports;
@@ -11,8 +12,6 @@ std::uint32_t LastTeleportTime = 0;
 
 namespace {
 
-constexpr int kLevelWidth = 800;
-constexpr int kLevelHeight = 544;
 constexpr int kRandomUinLimit = 1000;
 
 bool teleportUsed = false;  // no teleport was used yet in this run
