@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/KeyTable.h"
 #include "platform/Clock.h"
@@ -367,7 +368,7 @@ void DestroyMainWindow() {
     r3d_Shutdown();
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     // The sound shuts down here (when it is on) once the audio module exists.
-    // The loading font is freed here once the bitmap fonts exist.
+    FreeLoadingFont();
     quitPosted = true;
     quitCode = 0;
 }
