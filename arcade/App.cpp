@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/InputPoll.h"
 #include "arcade/KeyTable.h"
@@ -372,8 +373,8 @@ void DestroyMainWindow() {
     r3d_Shutdown();
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     // The sound shuts down here (when it is on) once the audio module exists.
-    // The loading font is freed here once the bitmap fonts exist.
     platform::CloseFirstJoystick();
+    FreeLoadingFont();
     quitPosted = true;
     quitCode = 0;
 }

@@ -21,9 +21,6 @@ CursorList<ModelScaleEntry> ModelScaleList;
 int RandomLetters[3] = {0, 0, 0};
 int RandomLetterPosition = 0;
 
-CursorList<GlyphTint> GlyphTintList;
-std::vector<int> GlyphMaterialHandles;
-
 namespace {
 
 constexpr const char* kModelFolder = "m\\";
@@ -276,8 +273,14 @@ int RegisterModelFile(const char* name, const char* fileName) {
 void LoadModels() {
     // Sized by what the 3D layer holds registered, which the registry and the fonts filled.
     std::vector<int> models(std::size_t(std::max(ModelRegistryCount, _r3d_ModelListSize())), -1);
-    GlyphMaterialHandles.assign(std::size_t(_r3d_MaterialListSize()), -1);
-    if (r3d_ListLoad(models.data(), GlyphMaterialHandles.data()) != 1) {
+    // The materials registered since the last load follow the handles loaded before them,
+    // as their glyphs' material indices count on. The layer builds its pools anew from what
+    // is registered now, so the materials of an earlier load are gone: their glyphs lose
+    // their handles rather than point at someone else's material.
+    std::fill(GlyphMaterialHandles.begin(), GlyphMaterialHandles.end(), -1);
+    const std::size_t firstMaterial = GlyphMaterialHandles.size();
+    GlyphMaterialHandles.resize(firstMaterial + std::size_t(_r3d_MaterialListSize()), -1);
+    if (r3d_ListLoad(models.data(), GlyphMaterialHandles.data() + firstMaterial) != 1) {
         ShowError("InitApp");
     }
     for (int i = 0; i < ModelRegistryCount; ++i) {
@@ -303,6 +306,7 @@ void LoadModels() {
 void UnloadModels() {
     r3d_ListUnload();
     ModelRegistryCount = 0;
+    GlyphMaterialHandles.clear();
     // the frame's polygon total (PolygonCount) is reset here once the frame loop exists
 }
 
@@ -316,7 +320,10 @@ void ApplyModelColours() {
     } while (ModelColourList.GoNext());
 }
 
-void ApplyGlyphTints() {
+namespace {
+
+// Tints the glyphs whose material index is firstIndex or above.
+void ApplyGlyphTintsFrom(float firstIndex) {
     if (!GlyphTintList.GoHead()) {
         return;
     }
@@ -324,17 +331,26 @@ void ApplyGlyphTints() {
         const GlyphTint& t = *GlyphTintList.current;
         const float index = t.materialIndex;
         // A glyph whose material was not loaded has no handle to tint.
-        if (index >= 0.0f && index < float(GlyphMaterialHandles.size())) {
+        if (index >= firstIndex && index < float(GlyphMaterialHandles.size())) {
             TintTexture(GlyphMaterialHandles[std::size_t(index)], t.red1, t.green1, t.blue1, t.red2,
                         t.green2, t.blue2, t.alphaScale);
         }
     } while (GlyphTintList.GoNext());
 }
 
+}  // namespace
+
+void ApplyGlyphTints() {
+    ApplyGlyphTintsFrom(0.0f);
+}
+
 void RunModelLoadPass() {
+    // Glyphs loaded by an earlier pass are tinted already; tinting them again would
+    // multiply their colours twice.
+    const float firstNewGlyph = float(GlyphMaterialHandles.size());
     LoadModels();
     ApplyModelColours();
-    ApplyGlyphTints();
+    ApplyGlyphTintsFrom(firstNewGlyph);
     if (ModelScaleList.GoHead()) {
         do {
             const ModelScaleEntry& e = *ModelScaleList.current;

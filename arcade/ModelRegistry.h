@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "arcade/CursorList.h"
+#include "arcade/Font.h"
 #include "arcade/MarkupTag.h"
 
 inline constexpr int kModelRegistrySize = 256;
@@ -65,23 +66,8 @@ extern CursorList<ModelScaleEntry> ModelScaleList;
 extern int RandomLetters[3];
 extern int RandomLetterPosition;
 
-// --- Seam to the bitmap fonts -----------------------------------------------------------
-// The font reader registers one stand-alone material per glyph and one GlyphTint per glyph;
-// the load pass fills GlyphMaterialHandles (element j: the handle of the j-th registered
-// stand-alone material) and tints every glyph's texture. The font module takes these over
-// once it exists.
-struct GlyphTint {
-    GlyphTint* next = nullptr;
-    GlyphTint* prev = nullptr;
-    char fileName[64] = {};
-    float red1 = 1, green1 = 1, blue1 = 1;
-    float red2 = 1, green2 = 1, blue2 = 1;
-    float materialIndex = 0;  // index into GlyphMaterialHandles
-    float alphaScale = 0;
-};
-extern CursorList<GlyphTint> GlyphTintList;
-extern std::vector<int> GlyphMaterialHandles;
-// ----------------------------------------------------------------------------------------
+// GlyphTint, GlyphTintList and GlyphMaterialHandles, which the load pass fills and tints,
+// belong to the bitmap fonts (Font.h).
 
 // Empties all names and the count (once at start-up).
 void ClearModelRegistry();
@@ -106,13 +92,14 @@ int RegisterModelFile(const char* name, const char* fileName);
 
 // Loads every registered model and the glyph materials with one r3d_ListLoad (a failure is
 // shown captioned "InitApp" and the game goes on with what was loaded) and computes the
-// triangle counts.
+// triangle counts. The handles of the materials are appended to GlyphMaterialHandles.
 void LoadModels();
 
-// r3d_ListUnload and an empty registry.
+// r3d_ListUnload, an empty registry and no glyph material handles.
 void UnloadModels();
 
-// The load pass: LoadModels, the colour remaps, the glyph tints, then the pending scales
+// The load pass: LoadModels, the colour remaps, the tints of the glyphs it loaded (those of
+// an earlier pass are tinted already), then the pending scales
 // (each baked in, the model's scale factor back to 1 and its load scale set), which are
 // discarded.
 void RunModelLoadPass();

@@ -413,5 +413,7 @@ int main(int argc, char** argv) {
                       "<MODEL FILE_NAME=\"v*.mdl\" NAME=\"a\" TIMES=\"3\" RED2=\"10\">\n"
                       "<MODEL FILE_NAME=\"b.mdl\" NAME=\"ship\">\n</MODELS>\n<FONTS>"),
              FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"n\" TIMES=\"300\"><MODEL NAME=\"x\">")});
+    w.Seeds("glyph_list", {FromText("fA\nfB\r\nf{\nEND\nfC\n"),
+                           FromText("f\nfZ0123456789012345678901234567890123456789\nf9")});
     return w.ok() ? 0 : 1;
 }

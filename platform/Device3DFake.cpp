@@ -370,6 +370,7 @@ Result3D Device3DFake::EndScene() {
 
 Result3D Device3DFake::DrawIndexed(std::span<const LitVertex3D> vertices,
                                    std::span<const std::uint16_t> indices) {
+    litDraws.emplace_back(vertices.begin(), vertices.end());
     return Call("DrawIndexed lit " + std::to_string(vertices.size()) + " " +
                 std::to_string(indices.size()));
 }

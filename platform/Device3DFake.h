@@ -97,6 +97,8 @@ public:
     std::map<std::string, std::vector<float>> lastTransform;
     Material3D lastMaterial;
     Light3D lastLight;
+    // The vertices of every lit draw, in call order (tests clear it when they like).
+    std::vector<std::vector<LitVertex3D>> litDraws;
 
 private:
     // Records the call and returns its injected failure (0 when none).

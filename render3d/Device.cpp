@@ -1,6 +1,7 @@
 #include "render3d/Device.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "render3d/ErrorText.h"
 #include "render3d/GameClock.h"
 #include "render3d/Materials.h"
+#include "render3d/ModelList.h"
 #include "render3d/Surface.h"
 
 float _r3d_AmbientR = 0.5f, _r3d_AmbientG = 0.5f, _r3d_AmbientB = 0.5f;
@@ -50,6 +52,24 @@ public:
             default:
                 return platform::kResultInvalidParams;
         }
+    }
+    // The fan as an indexed triangle list: (0, i, i + 1) for each i.
+    std::uint32_t DrawTriangleFan(const _R3D_VERTEX* vertices, int count) override {
+        constexpr int kMaxFan = 16;
+        if (vertices == nullptr || count < 3 || count > kMaxFan) {
+            return platform::kResultInvalidParams;
+        }
+        std::array<std::uint16_t, 3 * (kMaxFan - 2)> indices{};
+        std::size_t n = 0;
+        for (int i = 1; i + 1 < count; ++i) {
+            indices[n++] = 0;
+            indices[n++] = std::uint16_t(i);
+            indices[n++] = std::uint16_t(i + 1);
+        }
+        return _r3d_Dev()->DrawIndexed(
+            std::span<const platform::LitVertex3D>(
+                reinterpret_cast<const platform::LitVertex3D*>(vertices), std::size_t(count)),
+            std::span<const std::uint16_t>(indices.data(), n));
     }
 };
 StateDevice g_stateDevice;

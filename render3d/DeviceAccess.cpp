@@ -61,6 +61,10 @@ R3dDDSurface* r3d_GetFrontBuffer() {
 R3dDDSurface* r3d_GetBackBuffer() {
     return layerObjects.backBuffer;
 }
+std::uint32_t R3dDevice::DrawTriangleFan(const _R3D_VERTEX*, int) {
+    return 0x80004005u;  // a device that cannot draw
+}
+
 R3dDevice* r3d_GetDevice() {
     return layerObjects.device;
 }

@@ -11,6 +11,7 @@
 // The layer's display objects; the device back end defines them.
 class R3dDirectDraw;
 class R3dDDSurface;
+struct _R3D_VERTEX;
 
 // Render-state and texture-stage codes the layer sets (Direct3D 6 numbering).
 inline constexpr std::uint32_t kR3dRenderStateSpecularEnable = 29;
@@ -34,6 +35,9 @@ public:
     virtual std::uint32_t SetRenderState(std::uint32_t state, std::uint32_t value) = 0;
     virtual std::uint32_t SetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                                std::uint32_t value) = 0;
+    // Draws a triangle fan of untransformed, lit vertices (position, normal, u, v) with the
+    // current material and transforms; 3 to 16 vertices.
+    virtual std::uint32_t DrawTriangleFan(const _R3D_VERTEX* vertices, int count);
 };
 
 // What the filtering choice reads from the selected device's description: its flags and

@@ -1,7 +1,8 @@
 // pwpicture: draws Pelliwhirl's demo pictures by code and writes them as image files the
 // 3D layer reads through DevIL: 32-bit TGA files (rows from the bottom) and one 24-bit BMP.
 //
-//   pwpicture DIR   writes DIR/graphics/loading.tga and the textures under DIR/textures
+//   pwpicture DIR   writes DIR/graphics/loading.tga, the textures under DIR/textures and
+//                   the glyph pictures of the bitmap fonts under DIR/fonts
 //
 // Names follow the game's convention: a picture the game asks for as "x.bmp" is read from
 // the member "x.tga", whatever format its bytes are in.
@@ -122,6 +123,103 @@ Picture Checker() {
     return p;
 }
 
+// Glyphs of the bitmap fonts: 5 x 7 dot patterns, one string of 35 dots per character
+// ('#' lit), drawn white on black into square pictures (the picture is its own alpha map).
+struct GlyphPattern {
+    char c;
+    const char* dots;
+};
+constexpr GlyphPattern kGlyphs[] = {
+    {'A', ".###.#...##...#######...##...##...#"}, {'B', "####.#...##...#####.#...##...#####."},
+    {'C', ".###.#...##....#....#....#...#.###."}, {'D', "####.#...##...##...##...##...#####."},
+    {'E', "######....#....####.#....#....#####"}, {'F', "######....#....####.#....#....#...."},
+    {'G', ".###.#...##....#.####...##...#.###."}, {'H', "#...##...##...#######...##...##...#"},
+    {'I', ".###...#....#....#....#....#...###."}, {'J', "..###...#....#....#....#.#..#..##.."},
+    {'K', "#...##..#.#.#..##...#.#..#..#.#...#"}, {'L', "#....#....#....#....#....#....#####"},
+    {'M', "#...###.###.#.##...##...##...##...#"}, {'N', "#...###..##.#.##..###...##...##...#"},
+    {'O', ".###.#...##...##...##...##...#.###."}, {'P', "####.#...##...#####.#....#....#...."},
+    {'Q', ".###.#...##...##...##.#.##..#..##.#"}, {'R', "####.#...##...#####.#.#..#..#.#...#"},
+    {'S', ".####.....#.....###.....#....#####."}, {'T', "#####..#....#....#....#....#....#.."},
+    {'U', "#...##...##...##...##...##...#.###."}, {'V', "#...##...##...##...##...#.#.#...#.."},
+    {'W', "#...##...##...##.#.##.#.##.#.#.#.#."}, {'X', "#...##...#.#.#...#...#.#.#...##...#"},
+    {'Y', "#...##...#.#.#...#....#....#....#.."}, {'Z', "#####....#...#...#...#...#....#####"},
+    {'0', ".###.#...##..###.#.###..##...#.###."}, {'1', "..#...##....#....#....#....#...###."},
+    {'2', ".###.#...#....#...#...#...#...#####"}, {'3', "#####...#...#.....#.....##...#.###."},
+    {'4', "...#...##..#.#.#..#.#####...#....#."}, {'5', "######....####.....#....##...#.###."},
+    {'6', "..##..#...#....####.#...##...#.###."}, {'7', "#####....#...#...#...#....#....#..."},
+    {'8', ".###.#...##...#.###.#...##...#.###."}, {'9', ".###.#...##...#.####....#...#..##.."},
+};
+
+// One glyph: its dots as 4 x 4 blocks centred in a 32 x 32 picture.
+Picture Glyph(const char* dots) {
+    Picture p(32, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            p.Set(x, y, 0, 0, 0);
+        }
+    }
+    for (int row = 0; row < 7; ++row) {
+        for (int col = 0; col < 5; ++col) {
+            if (dots[row * 5 + col] != '#') {
+                continue;
+            }
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    p.Set(6 + col * 4 + x, 2 + row * 4 + y, 255, 255, 255);
+                }
+            }
+        }
+    }
+    return p;
+}
+
+// The loading font's "A": a ring of light, drawn while a screen loads.
+Picture LoadingGlyph() {
+    Picture p(64, 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double dx = (x - 31.5) / 31.5, dy = (y - 31.5) / 31.5;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const int v = Clamp((1.0 - std::fabs(r - 0.7) / 0.25) * 255.0);
+            p.Set(x, y, v, v, v);
+        }
+    }
+    return p;
+}
+
+// The loading font's "B": the words GAME OVER in two rows of glyph dots.
+Picture GameOverGlyph() {
+    Picture p(64, 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            p.Set(x, y, 0, 0, 0);
+        }
+    }
+    const char* rows[2] = {"GAME", "OVER"};
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            const char* dots = nullptr;
+            for (const GlyphPattern& g : kGlyphs) {
+                if (g.c == rows[r][k]) {
+                    dots = g.dots;
+                }
+            }
+            for (int i = 0; dots && i < 35; ++i) {
+                if (dots[i] != '#') {
+                    continue;
+                }
+                const int x0 = 4 + k * 15 + (i % 5) * 2, y0 = 12 + r * 22 + (i / 5) * 2;
+                for (int y = 0; y < 2; ++y) {
+                    for (int x = 0; x < 2; ++x) {
+                        p.Set(x0 + x, y0 + y, 255, 255, 255);
+                    }
+                }
+            }
+        }
+    }
+    return p;
+}
+
 bool Write(const std::filesystem::path& dir, const std::string& name,
            const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path path = dir / name;
@@ -149,5 +247,11 @@ int main(int argc, char** argv) {
     ok = Write(dir, "textures/grillemask.tga", Tga(GrilleMask())) && ok;
     // Asked for as "checker.bmp": a BMP's bytes under the member name DevIL's caller reads.
     ok = Write(dir, "textures/checker.tga", picture::WriteBmp24(Checker())) && ok;
+    // Glyph pictures "fonts\<face><c>.bmp", read from the members "<face><c>.tga".
+    for (const GlyphPattern& g : kGlyphs) {
+        ok = Write(dir, std::string("fonts/big") + g.c + ".tga", Tga(Glyph(g.dots))) && ok;
+    }
+    ok = Write(dir, "fonts/loadingA.tga", Tga(LoadingGlyph())) && ok;
+    ok = Write(dir, "fonts/loadingB.tga", Tga(GameOverGlyph())) && ok;
     return ok ? 0 : 1;
 }
