@@ -5,6 +5,7 @@
 
 #include "arcade/FrameLoop.h"
 #include "arcade/KeyTable.h"
+#include "arcade/Starfield.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/Input.h"
@@ -583,8 +584,8 @@ int InitApp() {
     CameraMatrix.py = 0.0f;
     // The runtime random generator is seeded with platform::TimeMs() here once the maths
     // module exists.
-    // InitStars, InitSound and LoadImageCache run here once the starfield, the audio and
-    // the image cache exist.
+    InitStars();
+    // InitSound and LoadImageCache run here once the audio and the image cache exist.
     LoadLoadingImage();
     ShowLoadingScreen();
     // The next configuration becomes "config.xml" here once the configuration loader
