@@ -407,5 +407,10 @@ int main(int argc, char** argv) {
                       "<MODEL FILE_NAME=\"v*.mdl\" NAME=\"a\" TIMES=\"3\" RED2=\"10\">\n"
                       "<MODEL FILE_NAME=\"b.mdl\" NAME=\"ship\">\n</MODELS>\n<FONTS>"),
              FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"n\" TIMES=\"300\"><MODEL NAME=\"x\">")});
+    w.Seeds("object_definition",
+            {FromText("<OBJECT MODEL=\"a\" X=\"-2.5\" Y=\"1e39\" POINTS=\"2.9\" SINUS=\"2\"\n"
+                      " LINK=\"LINK_EXIT\" EXPLOSION_COLOR=\"COLOR_RED\" RADIUS=\"0\">\n"
+                      "<OBJECT COLLISION_MODEL=\"b\" MODEL=\"missing\" POINTER=\"1\"/>"),
+             FromText("<OBJECT LINK=\"LINK_TO_MENU_AND_MORE\" POINTS=\"-1e30\" DECAY=\"nan\">")});
     return w.ok() ? 0 : 1;
 }

@@ -11,7 +11,8 @@ build="$root/build-fuzz"
 seconds="${1:-${FUZZ_TIME:-20}}"
 targets=(data_archive ini_file block_text script png resource_archive packed_block
   pack_round_trip rescale image text_table frames_holder animation_set ogg model_file
-  credits_text markup_tag arcade_sound level_file episode_list definitions high_score_file model_section)
+  credits_text markup_tag arcade_sound level_file episode_list definitions high_score_file model_section
+  object_definition)
 
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
