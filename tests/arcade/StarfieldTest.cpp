@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "arcade/Random.h"
 #include "arcade/Starfield.h"
 #include "render3d/ModelFixtures.h"
+#include "render3d/WadFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -223,4 +226,35 @@ TEST_F(StarfieldFake, AFailedDrawIsShownAndTheNextStarFollows) {
     EXPECT_EQ(PolygonCount, 1) << "only the first star was drawn";
     ASSERT_EQ(shown.size(), 99u);
     EXPECT_EQ(shown.front().rfind("Error: r3d_Render3DModel\n", 0), 0u) << shown.front();
+}
+
+// The demo's star and plasma models, from the archive the build makes.
+TEST_F(StarfieldFake, TheDemoStarsDraw) {
+    const std::string demo = std::string(KR_BINARY_DIR) + "/demo/pelliwhirl";
+    if (!std::filesystem::exists(demo + "/grumm.ndx")) {
+        GTEST_SKIP() << "demo data not built";
+    }
+    testsupport::ScopedChdir in(demo);
+    _wad_UnloadArchive();
+    MarkupTag tag;
+    ReadModelList(R"(<MODEL FILE_NAME="star.mdl" NAME="star_model">
+                     <MODEL FILE_NAME="plasma.mdl" NAME="plasma1"></MODELS>)",
+                  tag);
+    RunModelLoadPass();
+    ASSERT_TRUE(shown.empty()) << shown.front();
+    ASSERT_EQ(ModelRegistry[0].triangleCount, 2);
+    ASSERT_EQ(ModelRegistry[1].triangleCount, 2);
+    FrameTicks = 16;
+    PolygonCount = 0;
+    ASSERT_EQ(r3d_RenderBegin(&CameraMatrix), 1) << Error();
+    fake.Take();
+    DrawStars();
+    const Calls calls = fake.Take();
+    EXPECT_EQ(Count(calls, "DrawIndexed lit 4 6"), 99) << "the opaque stars at once";
+    EXPECT_EQ(_r3d_AlphaPolyCount(), 2) << "the plasma blends at the scene's end";
+    EXPECT_EQ(r3d_RenderEnd(nullptr), 1) << Error();
+    EXPECT_EQ(PolygonCount, 100);
+    EXPECT_TRUE(shown.empty());
+    _wad_CloseAll();
+    _wad_UnloadArchive();
 }
