@@ -8,6 +8,7 @@
 #include "arcade/InputPoll.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ScreenConfig.h"
+#include "arcade/Starfield.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/Input.h"
@@ -590,8 +591,8 @@ int InitApp() {
     CameraMatrix.py = 0.0f;
     // The runtime random generator is seeded with platform::TimeMs() here once the maths
     // module exists.
-    // InitStars, InitSound and LoadImageCache run here once the starfield, the audio and
-    // the image cache exist.
+    InitStars();
+    // InitSound and LoadImageCache run here once the audio and the image cache exist.
     LoadLoadingImage();
     ShowLoadingScreen();
     SetNextConfigName(kHomeConfigName);

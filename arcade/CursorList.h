@@ -9,6 +9,10 @@
 //
 //     CursorList<Alien, &Alien::alienNext, &Alien::alienPrev> aliens;
 //
+// With the default pair the element type may still be incomplete where the list is declared
+// (a GameObject holds the list of the ChainLinks derived from it); it must be complete
+// wherever the list's operations are used.
+//
 // A list owns its elements: they are allocated one by one by AddTail and
 // InsertBeforeCurrent, and destroying the list destroys and frees every element. Running
 // out of memory while adding ends the program at once with exit code 1.
@@ -25,7 +29,7 @@
 // Ends the program with exit code 1 and no message: an element could not be allocated.
 [[noreturn]] void CursorListOutOfMemory();
 
-template <typename T, T* T::*Next = &T::next, T* T::*Prev = &T::prev>
+template <typename T, auto Next = nullptr, auto Prev = nullptr>
 struct CursorList {
     T* current = nullptr;  // the cursor; null exactly when the list is empty
     T* first = nullptr;
@@ -43,13 +47,13 @@ struct CursorList {
     bool AddTail() {
         T* element = Create();
         if (current == nullptr) {
-            element->*Next = nullptr;
-            element->*Prev = nullptr;
+            NextOf(element) = nullptr;
+            PrevOf(element) = nullptr;
             first = last = current = element;
         } else {
-            element->*Prev = last;
-            element->*Next = nullptr;
-            last->*Next = element;
+            PrevOf(element) = last;
+            NextOf(element) = nullptr;
+            NextOf(last) = element;
             last = current = element;
         }
         ++count;
@@ -62,22 +66,22 @@ struct CursorList {
     bool InsertBeforeCurrent() {
         T* element = Create();
         if (current != nullptr) {
-            T* before = current->*Prev;
-            element->*Next = current;
-            element->*Prev = before;
-            current->*Prev = element;
+            T* before = PrevOf(current);
+            NextOf(element) = current;
+            PrevOf(element) = before;
+            PrevOf(current) = element;
             if (before != nullptr) {
-                before->*Next = element;
+                NextOf(before) = element;
             }
         } else {
-            element->*Next = nullptr;
-            element->*Prev = nullptr;
+            NextOf(element) = nullptr;
+            PrevOf(element) = nullptr;
         }
         current = element;
-        if (element->*Next == nullptr) {
+        if (NextOf(element) == nullptr) {
             last = element;
         }
-        if (element->*Prev == nullptr) {
+        if (PrevOf(element) == nullptr) {
             first = element;
         }
         ++count;
@@ -99,8 +103,8 @@ struct CursorList {
         if (current == nullptr) {
             return false;
         }
-        if (current->*Next != nullptr) {
-            current = current->*Next;
+        if (NextOf(current) != nullptr) {
+            current = NextOf(current);
             return true;
         }
         current = first;
@@ -156,8 +160,8 @@ struct CursorList {
             first = source.first;
             last = source.last;
         } else {
-            last->*Next = source.first;
-            source.first->*Prev = last;
+            NextOf(last) = source.first;
+            PrevOf(source.first) = last;
             last = source.last;
         }
         count += source.count;
@@ -166,6 +170,22 @@ struct CursorList {
     }
 
 private:
+    // The element's link pair: the named members, or next and prev by default.
+    static T*& NextOf(T* element) {
+        if constexpr (std::is_null_pointer_v<decltype(Next)>) {
+            return element->next;
+        } else {
+            return element->*Next;
+        }
+    }
+    static T*& PrevOf(T* element) {
+        if constexpr (std::is_null_pointer_v<decltype(Prev)>) {
+            return element->prev;
+        } else {
+            return element->*Prev;
+        }
+    }
+
     static T* Create() {
         T* element = new (std::nothrow) T();
         if (element == nullptr) {
@@ -180,23 +200,23 @@ private:
         if (element == nullptr) {
             return nullptr;
         }
-        T* next = element->*Next;
-        T* prev = element->*Prev;
+        T* next = NextOf(element);
+        T* prev = PrevOf(element);
         if (prev != nullptr && next != nullptr) {
-            prev->*Next = next;
-            next->*Prev = prev;
+            NextOf(prev) = next;
+            PrevOf(next) = prev;
             current = next;
         } else if (next != nullptr) {
-            next->*Prev = nullptr;
+            PrevOf(next) = nullptr;
             current = first = next;
         } else if (prev != nullptr) {
-            prev->*Next = nullptr;
+            NextOf(prev) = nullptr;
             current = last = prev;
         } else {
             current = first = last = nullptr;
         }
-        element->*Next = nullptr;
-        element->*Prev = nullptr;
+        NextOf(element) = nullptr;
+        PrevOf(element) = nullptr;
         --count;
         return element;
     }

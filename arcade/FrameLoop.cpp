@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "arcade/App.h"
+#include "arcade/GameObject.h"
 #include "arcade/KeyTable.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -240,8 +241,8 @@ void DetectVsync() {
 
 void BuildDrawList() {
     PolygonCount = 0;
-    // The walks of SceneObjectList (without the pointer object in windowed mode),
-    // AlienList (steps without ALIEN_WAITING), ShipList (blink phase 0: ship, atoms,
+    AddSceneObjectsToDrawList();
+    // The walks of AlienList (steps without ALIEN_WAITING), ShipList (blink phase 0: ship, atoms,
     // chain), CapsuleList, BulletList and the live debris shards (2 polygons each, then
     // SortDrawListFrom the first shard) run here once those lists exist.
     if (hooks.buildDrawList)

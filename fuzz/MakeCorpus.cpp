@@ -415,5 +415,10 @@ int main(int argc, char** argv) {
              FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"n\" TIMES=\"300\"><MODEL NAME=\"x\">")});
     w.Seeds("glyph_list", {FromText("fA\nfB\r\nf{\nEND\nfC\n"),
                            FromText("f\nfZ0123456789012345678901234567890123456789\nf9")});
+    w.Seeds("object_definition",
+            {FromText("<OBJECT MODEL=\"a\" X=\"-2.5\" Y=\"1e39\" POINTS=\"2.9\" SINUS=\"2\"\n"
+                      " LINK=\"LINK_EXIT\" EXPLOSION_COLOR=\"COLOR_RED\" RADIUS=\"0\">\n"
+                      "<OBJECT COLLISION_MODEL=\"b\" MODEL=\"missing\" POINTER=\"1\"/>"),
+             FromText("<OBJECT LINK=\"LINK_TO_MENU_AND_MORE\" POINTS=\"-1e30\" DECAY=\"nan\">")});
     return w.ok() ? 0 : 1;
 }
