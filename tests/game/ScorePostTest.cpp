@@ -29,6 +29,10 @@ struct Shared {
     std::vector<std::string> lines;
     int changed = 0, done = 0, retry = 0;
     bool operator==(const Shared&) const = default;
+    friend void PrintTo(const Shared& s, std::ostream* os) {
+        *os << "changed " << s.changed << " done " << s.done << " retry " << s.retry;
+        for (const std::string& line : s.lines) *os << " [" << line << "]";
+    }
 };
 
 Shared Snapshot() {
