@@ -114,7 +114,6 @@ int FailFromCurl(CURLcode rc, const Transfer& t, int* error, std::string* errorT
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
             return Fail(HttpErrorSecureFailure, "A security error occurred", error, errorText);
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
