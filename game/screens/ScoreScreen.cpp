@@ -10,6 +10,7 @@
 #include "Engine/TextTable.h"
 #include "game/Config.h"
 #include "game/GameState.h"
+#include "game/ScorePost.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "platform/WebBrowser.h"
@@ -85,8 +86,8 @@ void CopyField(char (&field)[N], const char* text) {
 
 ScorePostSteps DefaultScorePostSteps() {
     return ScorePostSteps{
-        [] {},  // The online score post: StartScorePost() starts the worker here.
-        [] {},  // The online score post: an unfinished request is abandoned here.
+        [] { StartScorePost(ScorePostForm, TheScoreScreen.NewScore()); },
+        [] { StopScorePost(); },
         [](const char* address) { return platform::OpenWebAddress(address); },
     };
 }

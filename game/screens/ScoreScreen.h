@@ -56,8 +56,8 @@ extern int ScorePostDone;
 extern int ScorePostRetry;
 
 // How the screen starts and stops the online score post and opens the web page.
-// Replaceable for tests. Until the post exists, starting it does nothing, so the screen
-// waits in its sending state for Esc, as it does when the worker cannot be started.
+// Replaceable for tests. By default they start and abandon the post of game/ScorePost.h;
+// when its worker cannot be started the screen waits in its sending state for Esc.
 struct ScorePostSteps {
     void (*start)();
     void (*stop)();

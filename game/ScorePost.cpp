@@ -1,0 +1,288 @@
+#include "game/ScorePost.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Engine/Log.h"
+#include "game/HexEncode.h"
+#include "platform/Http.h"
+#include "platform/Thread.h"
+
+std::string ScoreServerUrl = kDefaultScoreServerUrl;
+
+namespace {
+
+constexpr const char* kAgent = "Kestrunde II online session";
+constexpr const char* kReferrer = "KestrundeII game";
+constexpr const char* kHeaders[] = {"Accept: text/*,*/*", "User-Agent: Kestrunde II online client.",
+                                    "Content-type: application/x-httpd-cgi"};
+constexpr std::size_t kReplyLineChars = 1023;
+constexpr std::size_t kErrorTextChars = 1024;
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+constexpr auto kPauseAfterSuccess = std::chrono::milliseconds(1000);
+
+std::string_view Field(const char (&field)[kScoreFormFieldBytes]) {
+    return std::string_view(field, strnlen(field, kScoreFormFieldBytes));
+}
+
+// One request and its worker. `abandoned` is read and written under ScorePostLock; the
+// worker checks it under that lock before every write to the shared state.
+struct PostRequest {
+    std::string params;
+    std::string url;
+    platform::HttpCancel cancel;
+    bool abandoned = false;
+    std::mutex pauseLock;
+    std::condition_variable pauseWake;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
+// Runs f on the shared state under ScorePostLock unless the request was abandoned.
+template <typename F>
+void Publish(PostRequest& r, F&& f) {
+    std::lock_guard<std::mutex> hold(ScorePostLock);
+    if (!r.abandoned)
+        f();
+}
+
+void AddMessageLocked(std::string_view text) {
+    if (ScorePostMessageCount < 0)
+        ScorePostMessageCount = 0;
+    if (ScorePostMessageCount >= kScorePostMessageLines)
+        return;
+    ScorePostMessages[static_cast<std::size_t>(ScorePostMessageCount++)] = ">" + std::string(text);
+    ScorePostMessagesChanged = 1;
+}
+
+void Message(PostRequest& r, std::string_view text) {
+    Publish(r, [&] { AddMessageLocked(text); });
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+void PostScore(PostRequest& r) {
+    Publish(r, [] { ScorePostRetry = 0; });
+    Message(r, "Connecting to server. Please wait..");
+    platform::HttpRequest request;
+    request.url = r.url;
+    request.agent = kAgent;
+    request.referrer = kReferrer;
+    request.headers.assign(std::begin(kHeaders), std::end(kHeaders));
+    request.body = r.params;
+    request.maxReplyBytes = kMaxReplyBytes;
+    Message(r, "Sending your result...");
+
+    platform::HttpReply reply;
+    int error = 0;
+    std::string errorText;
+    int ok = platform::HttpGet(request, &reply, &error, &errorText, &r.cancel);
+    if (ok && reply.status >= 400) {
+        // An HTTP error ends the post like a failed connection: it can be tried again.
+        char text[64];
+        std::snprintf(text, sizeof text, "The server answered with HTTP status %d", reply.status);
+        errorText = text;
+        ok = 0;
+    }
+    if (!ok) {
+        std::string_view shown(errorText);
+        shown = shown.substr(0, std::min(kErrorTextChars, shown.find_first_of("\r\n")));
+        Message(r, shown);
+        Message(r, "Switch to windows to \ncheck your internet connection.");
+        Publish(r, [] { ScorePostRetry = 1; });
+        return;
+    }
+
+    const std::string line = ScoreReplyFirstLine(reply.body);
+    LogPrint("Server returned: %s\n", line.c_str());
+    Message(r, "Server returned: " + line);
+    bool success = false;
+    if (const char* after = ScoreReplyMessage(line, &success))
+        Message(r, after);
+    if (success) {
+        std::unique_lock<std::mutex> hold(r.pauseLock);
+        r.pauseWake.wait_for(hold, kPauseAfterSuccess, [&] { return r.cancel.Cancelled(); });
+    }
+}
+
+void ScorePostThread(PostRequest& r) {
+    platform::SetThisThreadLowestPriority();
+    Publish(r, [] { ScorePostDone = 0; });
+    PostScore(r);
+    Publish(r, [] { ScorePostDone = 1; });
+    r.finished = true;
+}
+
+// Every worker started and not yet joined; the one the screen waits for is `current`.
+// Made on first use, after every other static of the program, so it is destroyed before
+// them: its destructor cancels and joins the workers while the state they use still lives.
+struct PostWorkers {
+    std::vector<std::unique_ptr<PostRequest>> all;
+    PostRequest* current = nullptr;
+
+    void Abandon(PostRequest& r) {
+        {
+            std::lock_guard<std::mutex> hold(ScorePostLock);
+            r.abandoned = true;
+        }
+        r.cancel.Cancel();
+        std::lock_guard<std::mutex> hold(r.pauseLock);
+        r.pauseWake.notify_all();
+    }
+    // Joins the workers that have ended; none of them is waited for.
+    void ReapFinished() {
+        std::erase_if(all, [](const std::unique_ptr<PostRequest>& r) {
+            if (!r->finished)
+                return false;
+            r->thread.join();
+            return true;
+        });
+    }
+    void JoinAll() {
+        for (auto& r : all) {
+            Abandon(*r);
+            if (r->thread.joinable())
+                r->thread.join();
+        }
+        all.clear();
+        current = nullptr;
+    }
+    ~PostWorkers() { JoinAll(); }
+};
+
+PostWorkers& Workers() {
+    static PostWorkers workers;
+    return workers;
+}
+
+}  // namespace
+
+std::string UrlEncodeQueryValue(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string ScorePostCheckValue(const ScorePostFormRecord& form, int score) {
+    const std::string text = std::string(Field(form.name)) + std::to_string(score) +
+                             std::string(Field(form.age)) + std::string(Field(form.email)) +
+                             std::string(Field(form.country)) + std::string(Field(form.comment));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
+        length != 16)
+        return {};
+    char hex[33];
+    HexEncode(digest, 16, hex);
+    return hex;
+}
+
+std::string BuildScorePostParams(const ScorePostFormRecord& form, int score) {
+    std::string params = "name=" + UrlEncodeQueryValue(Field(form.name)) +
+                         "&score=" + std::to_string(score) +
+                         "&age=" + UrlEncodeQueryValue(Field(form.age)) +
+                         "&e=" + UrlEncodeQueryValue(Field(form.email)) +
+                         "&c=" + UrlEncodeQueryValue(Field(form.country)) +
+                         "&comm=" + UrlEncodeQueryValue(Field(form.comment)) +
+                         "&crc=" + ScorePostCheckValue(form, score);
+    LogPrint("Params:%s\n", params.c_str());
+    return params;
+}
+
+std::string ScoreReplyFirstLine(std::string_view body) {
+    const std::size_t end = body.find_first_of(std::string_view("\n\r\t\0", 4));
+    return std::string(body.substr(0, std::min(end, kReplyLineChars)));
+}
+
+const char* ScoreReplyMessage(std::string_view line, bool* ok) {
+    static constexpr const char* kRefusals[] = {"File score.txt does not exist!",
+                                                "Could not write to file!", "CRC is wrong!",
+                                                "This score is already exists."};
+    if (ok)
+        *ok = false;
+    for (const char* refusal : kRefusals)
+        if (EqualNoCase(line, refusal))
+            return nullptr;
+    if (EqualNoCase(line, "OK")) {
+        if (ok)
+            *ok = true;
+        return "Your result has been sent.";
+    }
+    return "Undefined error. Trying again.";
+}
+
+void AddScoreMessage(std::string_view text) {
+    std::lock_guard<std::mutex> hold(ScorePostLock);
+    AddMessageLocked(text);
+}
+
+int StartScorePost(const ScorePostFormRecord& form, int score) {
+    PostWorkers& workers = Workers();
+    // One post at a time: one still running is abandoned first.
+    if (workers.current)
+        workers.Abandon(*workers.current);
+    workers.current = nullptr;
+    workers.ReapFinished();
+
+    auto request = std::make_unique<PostRequest>();
+    request->params = BuildScorePostParams(form, score);
+    std::string server = ScoreServerUrl;
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    request->url = server + kScorePostPath + "?" + request->params;
+    {
+        std::lock_guard<std::mutex> hold(ScorePostLock);
+        for (std::string& line : ScorePostMessages) line.clear();
+        ScorePostMessageCount = 0;
+        ScorePostMessagesChanged = 1;
+        ScorePostDone = 0;
+    }
+    PostRequest& r = *request;
+    try {
+        r.thread = std::thread([&r] { ScorePostThread(r); });
+    } catch (const std::system_error&) {
+        LogPrint("Can't start the score post\n");
+        return 0;
+    }
+    workers.all.push_back(std::move(request));
+    workers.current = &r;
+    return 1;
+}
+
+void StopScorePost() {
+    PostWorkers& workers = Workers();
+    if (workers.current)
+        workers.Abandon(*workers.current);
+    workers.current = nullptr;
+}
+
+void JoinScorePostWorkers() {
+    Workers().JoinAll();
+}
