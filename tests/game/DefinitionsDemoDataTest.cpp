@@ -1,26 +1,19 @@
 // The item definitions and the weapons of the built demo archive load whole.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
-#include "Engine/DataFile.h"
 #include "engine/GraphicsTestSupport.h"
 #include "game/Items.h"
 #include "game/Weapons.h"
+#include "support/DemoArchiveFixture.h"
 
 namespace {
 
-const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-
-class DefinitionsDemoData : public ::testing::Test {
+class DefinitionsDemoData : public demodata::DemoArchiveFixture {
 protected:
-    gfxtest::LoggedFolder folder;
     void SetUp() override {
-        if (!std::filesystem::exists(kArchive))
-            GTEST_SKIP() << "demo archive not built";
-        DataSources.Clear();
-        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
+        DemoArchiveFixture::SetUp();
+        if (NotMounted())
+            return;
         ASSERT_NE(gfxtest::StartGraphics(), nullptr);
     }
     void TearDown() override {
@@ -28,7 +21,7 @@ protected:
         ReleaseWeapons();
         for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
         Graphics::Release();
-        DataSources.Clear();
+        DemoArchiveFixture::TearDown();
     }
 };
 
