@@ -70,6 +70,33 @@ void Centred(int y, std::uint32_t colour, const char16_t* text) {
     Shadowed((800 - FontTahoma.GetTextWidth(u"%s", text)) / 2, y, colour, text);
 }
 
+// Copies the clean picture over the band of picture (all of it without a band); false when
+// either picture is missing.
+bool RestoreBand(Surface* picture, Surface* clean, const platform::Rect* band) {
+    if (!picture || !clean)
+        return false;
+    const platform::Rect& area = band ? *band : kWholeScreen;
+    picture->BltFast(area.left, area.top, *clean, &area, false);
+    return true;
+}
+
+// The heading at the top of the table and of the form: the text of this key, centred.
+void Heading(const platform::Rect* band, const char16_t* key) {
+    if (InBand(band, 80)) {
+        FontTahoma.SetSize(30);
+        Centred(80, kWhite, GameTexts.Get(key));
+    }
+}
+
+// The two choice lines at the bottom: the texts of these keys.
+void Choices(const platform::Rect* band, const char16_t* first, const char16_t* second) {
+    FontTahoma.SetSize(24);
+    if (InBand(band, 520))
+        Shadowed(250, 520, kWhite, GameTexts.Get(first));
+    if (InBand(band, 560))
+        Shadowed(250, 560, kWhite, GameTexts.Get(second));
+}
+
 // Copies text into a zero-terminated field of n bytes, cut to n - 1; the rest is zeroed.
 void CopyField(char* field, std::size_t n, std::string_view text) {
     std::memset(field, 0, n);
@@ -182,17 +209,12 @@ void ScoreScreen::WriteHighScores() {
 
 void ScoreScreen::DrawTable(const platform::Rect* band, int mode) {
     redraw_ = 0;
-    if (!picture_ || !clean_)
+    if (!RestoreBand(picture_, clean_, band))
         return;
-    const platform::Rect& area = band ? *band : kWholeScreen;
-    picture_->BltFast(area.left, area.top, *clean_, &area, false);
     SurfaceText text(picture_, FontTahoma, kWholeScreen);
     if (!text)
         return;
-    if (InBand(band, 80)) {
-        FontTahoma.SetSize(30);
-        Centred(80, kWhite, GameTexts.Get(u"BestPlayers"));
-    }
+    Heading(band, u"BestPlayers");
     FontTahoma.SetSize(24);
     for (int i = 0; i < kHighScoreRanks; ++i) {
         const int y = 150 + 32 * i;
@@ -209,28 +231,18 @@ void ScoreScreen::DrawTable(const platform::Rect* band, int mode) {
         FontTahoma.SetSize(20);
         Centred(570, kWhite, GameTexts.Get(u"AnyKey"));
     }
-    if (mode == 2) {
-        FontTahoma.SetSize(24);
-        if (InBand(band, 520))
-            Shadowed(250, 520, kWhite, GameTexts.Get(u"Score_Post"));
-        if (InBand(band, 560))
-            Shadowed(250, 560, kWhite, GameTexts.Get(u"Score_Back"));
-    }
+    if (mode == 2)
+        Choices(band, u"Score_Post", u"Score_Back");
 }
 
 void ScoreScreen::DrawForm(const platform::Rect* band, int mode) {
     redraw_ = 0;
-    if (!picture_ || !clean_)
+    if (!RestoreBand(picture_, clean_, band))
         return;
-    const platform::Rect& area = band ? *band : kWholeScreen;
-    picture_->BltFast(area.left, area.top, *clean_, &area, false);
     SurfaceText text(picture_, FontTahoma, kWholeScreen);
     if (!text)
         return;
-    if (InBand(band, 80)) {
-        FontTahoma.SetSize(30);
-        Centred(80, kWhite, GameTexts.Get(u"Fill_Form"));
-    }
+    Heading(band, u"Fill_Form");
     if (mode == 3) {
         FontTahoma.SetSize(24);
         for (int row = 0; row < kScoreFormRows; ++row) {
@@ -265,13 +277,8 @@ void ScoreScreen::DrawForm(const platform::Rect* band, int mode) {
         if (InBand(band, y))
             Shadowed(100, y, kWhite, lines[static_cast<std::size_t>(i)].c_str());
     }
-    if (mode == 5) {
-        FontTahoma.SetSize(24);
-        if (InBand(band, 520))
-            Shadowed(250, 520, kWhite, GameTexts.Get(retry ? u"Score_Again" : u"Visit_site"));
-        if (InBand(band, 560))
-            Shadowed(250, 560, kWhite, GameTexts.Get(u"Visit_cancel"));
-    }
+    if (mode == 5)
+        Choices(band, retry ? u"Score_Again" : u"Visit_site", u"Visit_cancel");
 }
 
 char* ScoreScreen::FormField(int row) {
