@@ -462,10 +462,10 @@ SongHandle SongLoad(std::span<const std::uint8_t> data) {
 
 namespace {
 
-// Runs f on the song under the song lock; 0 when the library is not running or the song is
-// unknown.
+// Runs f on the library's state and the song's entry under both locks; 0 when the library
+// is not running or the song is unknown.
 template <typename F>
-int WithSong(SongHandle handle, F&& f) {
+int WithSongEntry(SongHandle handle, F&& f) {
     if (!g_alive)
         return 0;
     State& s = St();
@@ -476,8 +476,14 @@ int WithSong(SongHandle handle, F&& f) {
     auto it = s.songs.find(handle);
     if (it == s.songs.end())
         return 0;
-    f(it->second);
+    f(s, it);
     return 1;
+}
+
+// Runs f on the song under the song lock, as WithSongEntry.
+template <typename F>
+int WithSong(SongHandle handle, F&& f) {
+    return WithSongEntry(handle, [&f](State&, auto it) { f(it->second); });
 }
 
 }  // namespace
@@ -503,19 +509,10 @@ int SongStop(SongHandle song) {
 }
 
 int SongFree(SongHandle song) {
-    if (!g_alive)
-        return 0;
-    State& s = St();
-    std::lock_guard guard(s.lock);
-    if (!s.running)
-        return 0;
-    std::lock_guard songGuard(s.songLock);
-    auto it = s.songs.find(song);
-    if (it == s.songs.end())
-        return 0;
-    s.used -= it->second.bytes;
-    s.songs.erase(it);
-    return 1;
+    return WithSongEntry(song, [](State& s, auto it) {
+        s.used -= it->second.bytes;
+        s.songs.erase(it);
+    });
 }
 
 int SongSetMasterVolume(SongHandle song, int volume) {
