@@ -274,11 +274,7 @@ TEST_F(EpisodesTest, AFolderNameThatLeavesTheDataFolderRecordsNothing) {
 
 TEST_F(EpisodesTest, EndSessionMarksProgressOnlyWhenFinished) {
     FakeMusicBackend music;
-    platform::AudioOpenManual();
-    SetMusicBackend(&music);
-    FXResetMusic();
-    int on = 1, child = 0;
-    FXBindSettings(&on, &on, &child);
+    const MusicSession session(music);
     fs::create_directories("Music");
     testsupport::WriteFile("Music/Music.ini", "*MUSIC Forest\n{\n *FILE forest.mod\n}\n");
     testsupport::WriteFile("Music/forest.mod", "forest");
@@ -311,11 +307,6 @@ TEST_F(EpisodesTest, EndSessionMarksProgressOnlyWhenFinished) {
         EXPECT_EQ(Settings.EpisodeProgress[3], r.marked ? 1 : 0);
         EXPECT_EQ(music.Audible(), r.musicStops ? "" : "forest");
     }
-
-    FXShutdown();
-    FXBindSettings(nullptr, nullptr, nullptr);
-    SetMusicBackend(nullptr);
-    platform::Mixer().Reset();
 }
 
 TEST_F(EpisodesTest, TheMenuMarksTheEpisodeIndexUntilAnEpisodeWasStarted) {
