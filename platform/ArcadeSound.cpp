@@ -364,33 +364,38 @@ SampleHandle SampleLoad(std::span<const std::uint8_t> data) {
     return h;
 }
 
-int SampleSetLoop(SampleHandle sample, bool loop) {
+namespace {
+
+// Runs f on the library's state and the sample's entry under the lock; 0 when the library
+// is not running or the sample is unknown.
+template <typename F>
+int WithSampleEntry(SampleHandle handle, F&& f) {
     if (!g_alive)
         return 0;
     State& s = St();
     std::lock_guard guard(s.lock);
-    auto it = s.samples.find(sample);
+    auto it = s.samples.find(handle);
     if (!s.running || it == s.samples.end())
         return 0;
-    it->second.loop = loop;
+    f(s, it);
     return 1;
 }
 
+}  // namespace
+
+int SampleSetLoop(SampleHandle sample, bool loop) {
+    return WithSampleEntry(sample, [loop](State&, auto it) { it->second.loop = loop; });
+}
+
 int SampleFree(SampleHandle sample) {
-    if (!g_alive)
-        return 0;
-    State& s = St();
-    std::lock_guard guard(s.lock);
-    auto it = s.samples.find(sample);
-    if (!s.running || it == s.samples.end())
-        return 0;
-    for (Channel& c : s.channels)
-        if (c.sample == sample)
-            s.StopChannel(c);
-    Mixer().ReleaseBuffer(it->second.buffer);
-    s.used -= it->second.bytes;
-    s.samples.erase(it);
-    return 1;
+    return WithSampleEntry(sample, [sample](State& s, auto it) {
+        for (Channel& c : s.channels)
+            if (c.sample == sample)
+                s.StopChannel(c);
+        Mixer().ReleaseBuffer(it->second.buffer);
+        s.used -= it->second.bytes;
+        s.samples.erase(it);
+    });
 }
 
 int PlaySample(int channel, SampleHandle sample) {
