@@ -1,27 +1,19 @@
 // The item definitions and the weapons of the built demo archive load whole.
 #include <gtest/gtest.h>
 
-#include "engine/GraphicsTestSupport.h"
 #include "game/Items.h"
 #include "game/Weapons.h"
 #include "support/DemoArchiveFixture.h"
 
 namespace {
 
-class DefinitionsDemoData : public demodata::DemoArchiveFixture {
+class DefinitionsDemoData : public demodata::DemoGraphicsFixture {
 protected:
-    void SetUp() override {
-        DemoArchiveFixture::SetUp();
-        if (NotMounted())
-            return;
-        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
-    }
     void TearDown() override {
         ClearItemDefs();
         ReleaseWeapons();
         for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
-        Graphics::Release();
-        DemoArchiveFixture::TearDown();
+        DemoGraphicsFixture::TearDown();
     }
 };
 

@@ -11,13 +11,12 @@
 
 namespace screentest {
 
-class DemoScreensFixture : public demodata::DemoArchiveFixture {
+class DemoScreensFixture : public demodata::DemoGraphicsFixture {
 protected:
     void SetUp() override {
-        DemoArchiveFixture::SetUp();
+        DemoGraphicsFixture::SetUp();
         if (NotMounted())
             return;
-        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
         ASSERT_EQ(GameTexts.Load("Texts\\eng\\str_eng.txt"), 1);
         ASSERT_EQ(FontZepplin.Load("fonts\\zepplin.ttf"), 1);
         CloseScreens();
@@ -25,8 +24,7 @@ protected:
     }
     void TearDown() override {
         CloseScreens();
-        Graphics::Release();
-        DemoArchiveFixture::TearDown();
+        DemoGraphicsFixture::TearDown();
     }
 
     // Writes the back buffer as a PNG when KR_DEMO_SNAPSHOTS names a folder (for a look).

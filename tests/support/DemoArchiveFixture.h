@@ -1,12 +1,14 @@
 #pragma once
-// The built demo archive of Kestrunde2 mounted as the data source, inside a logged temporary
-// folder. A test is skipped when the archive has not been built.
+// The built demo archive of Kestrunde2 mounted as the data source inside a logged temporary
+// folder, alone or with graphics started. A test is skipped when the archive has not been
+// built.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "Engine/DataFile.h"
+#include "Engine/Graphics/Graphics.h"
 #include "engine/GraphicsTestSupport.h"
 
 namespace demodata {
@@ -27,6 +29,21 @@ protected:
 
     // A derived SetUp calls this fixture's SetUp first and stops when this is true.
     static bool NotMounted() { return IsSkipped() || HasFatalFailure(); }
+};
+
+// The archive mounted with graphics started on a memory device.
+class DemoGraphicsFixture : public DemoArchiveFixture {
+protected:
+    void SetUp() override {
+        DemoArchiveFixture::SetUp();
+        if (NotMounted())
+            return;
+        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
+    }
+    void TearDown() override {
+        Graphics::Release();
+        DemoArchiveFixture::TearDown();
+    }
 };
 
 }  // namespace demodata
