@@ -9,15 +9,14 @@
 #include "Engine/AnimationSet.h"
 #include "Engine/DataFile.h"
 #include "Engine/Graphics/Graphics.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
 
 bool Start() {
-    LogUseStderrOnly(true);
-    LogSetDebugSinkForTest([](const char*) {});
+    fuzzsupport::QuietLog();
     picture::RgbPicture p = picture::MakeRgb(8, 8, 0xFF00FF);
     picture::Checker(p, 2, 0x00FF00, 0x0000FF);
     picture::IndexedPicture ip = picture::MakeIndexed(5, 3);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Log.h"
 #include "Engine/TextFont.h"
+#include "QuietLog.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 TextFont* Font() {
     static TextFont font;
     static const bool loaded = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
+        fuzzsupport::QuietLog();
         if (!std::filesystem::exists(kFontPath) || !font.Load(kFontPath)) {
             std::fprintf(stderr, "credits_text: no font at %s\n", kFontPath);
             return false;

@@ -5,17 +5,12 @@
 #include <string>
 
 #include "Engine/DataFile.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 #include "platform/Paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLogOnce();
     const std::string path = fuzzsupport::WriteScratchFile("KR2.dat", {data, size});
 
     DataArchive archive;

@@ -11,8 +11,8 @@
 
 #include "Engine/DataFile.h"
 #include "Engine/Graphics/Graphics.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 #include "game/Items.h"
 #include "game/Weapons.h"
 #include "tools/picture/PictureWriter.h"
@@ -20,8 +20,7 @@
 namespace {
 
 bool Start() {
-    LogUseStderrOnly(true);
-    LogSetDebugSinkForTest([](const char*) {});
+    fuzzsupport::QuietLog();
     if (chdir(fuzzsupport::ScratchDir().c_str()) != 0)
         std::abort();
     std::filesystem::create_directories("Items");

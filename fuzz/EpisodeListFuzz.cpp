@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 #include "game/Episodes.h"
 #include "platform/Paths.h"
 
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The list is read relative to the working folder, which is the scratch folder only
     // while it is read: libFuzzer opens its corpus files by their relative names.
     static const std::filesystem::path home = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
+        fuzzsupport::QuietLog();
         std::filesystem::create_directories(fuzzsupport::ScratchDir() + "/Levels");
         return std::filesystem::current_path();
     }();

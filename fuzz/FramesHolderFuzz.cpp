@@ -5,13 +5,12 @@
 
 #include "Engine/DataFile.h"
 #include "Engine/FramesHolder.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
+        fuzzsupport::QuietLog();
         DataSources.Clear();
         return true;
     }();

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "Engine/IniFile.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLogOnce();
     fuzzsupport::Input in(data, size);
     const std::string section(in.Line());
     const std::string key(in.Line());

@@ -6,18 +6,13 @@
 #include <string>
 
 #include "Engine/DataFile.h"
-#include "Engine/Log.h"
 #include "FuzzSupport.h"
+#include "QuietLog.h"
 #include "game/Level.h"
 #include "game/LevelFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        LogUseStderrOnly(true);
-        LogSetDebugSinkForTest([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::QuietLogOnce();
     const std::span<const std::uint8_t> bytes(data, size);
 
     LevelFileData parsed;

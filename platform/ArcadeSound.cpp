@@ -364,33 +364,38 @@ SampleHandle SampleLoad(std::span<const std::uint8_t> data) {
     return h;
 }
 
-int SampleSetLoop(SampleHandle sample, bool loop) {
+namespace {
+
+// Runs f on the library's state and the sample's entry under the lock; 0 when the library
+// is not running or the sample is unknown.
+template <typename F>
+int WithSampleEntry(SampleHandle handle, F&& f) {
     if (!g_alive)
         return 0;
     State& s = St();
     std::lock_guard guard(s.lock);
-    auto it = s.samples.find(sample);
+    auto it = s.samples.find(handle);
     if (!s.running || it == s.samples.end())
         return 0;
-    it->second.loop = loop;
+    f(s, it);
     return 1;
 }
 
+}  // namespace
+
+int SampleSetLoop(SampleHandle sample, bool loop) {
+    return WithSampleEntry(sample, [loop](State&, auto it) { it->second.loop = loop; });
+}
+
 int SampleFree(SampleHandle sample) {
-    if (!g_alive)
-        return 0;
-    State& s = St();
-    std::lock_guard guard(s.lock);
-    auto it = s.samples.find(sample);
-    if (!s.running || it == s.samples.end())
-        return 0;
-    for (Channel& c : s.channels)
-        if (c.sample == sample)
-            s.StopChannel(c);
-    Mixer().ReleaseBuffer(it->second.buffer);
-    s.used -= it->second.bytes;
-    s.samples.erase(it);
-    return 1;
+    return WithSampleEntry(sample, [sample](State& s, auto it) {
+        for (Channel& c : s.channels)
+            if (c.sample == sample)
+                s.StopChannel(c);
+        Mixer().ReleaseBuffer(it->second.buffer);
+        s.used -= it->second.bytes;
+        s.samples.erase(it);
+    });
 }
 
 int PlaySample(int channel, SampleHandle sample) {
@@ -462,10 +467,10 @@ SongHandle SongLoad(std::span<const std::uint8_t> data) {
 
 namespace {
 
-// Runs f on the song under the song lock; 0 when the library is not running or the song is
-// unknown.
+// Runs f on the library's state and the song's entry under both locks; 0 when the library
+// is not running or the song is unknown.
 template <typename F>
-int WithSong(SongHandle handle, F&& f) {
+int WithSongEntry(SongHandle handle, F&& f) {
     if (!g_alive)
         return 0;
     State& s = St();
@@ -476,8 +481,14 @@ int WithSong(SongHandle handle, F&& f) {
     auto it = s.songs.find(handle);
     if (it == s.songs.end())
         return 0;
-    f(it->second);
+    f(s, it);
     return 1;
+}
+
+// Runs f on the song under the song lock, as WithSongEntry.
+template <typename F>
+int WithSong(SongHandle handle, F&& f) {
+    return WithSongEntry(handle, [&f](State&, auto it) { f(it->second); });
 }
 
 }  // namespace
@@ -503,19 +514,10 @@ int SongStop(SongHandle song) {
 }
 
 int SongFree(SongHandle song) {
-    if (!g_alive)
-        return 0;
-    State& s = St();
-    std::lock_guard guard(s.lock);
-    if (!s.running)
-        return 0;
-    std::lock_guard songGuard(s.songLock);
-    auto it = s.songs.find(song);
-    if (it == s.songs.end())
-        return 0;
-    s.used -= it->second.bytes;
-    s.songs.erase(it);
-    return 1;
+    return WithSongEntry(song, [](State& s, auto it) {
+        s.used -= it->second.bytes;
+        s.songs.erase(it);
+    });
 }
 
 int SongSetMasterVolume(SongHandle song, int volume) {

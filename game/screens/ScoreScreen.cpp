@@ -71,6 +71,35 @@ void Centred(int y, std::uint32_t colour, const char16_t* text) {
     Shadowed((800 - FontTahoma.GetTextWidth(u"%s", text)) / 2, y, colour, text);
 }
 
+// Restores the band of picture (all of it without a band) from clean, then draws the
+// heading, the text of this key, and body on it with the Tahoma font. Nothing is drawn when
+// a picture is missing or cannot be drawn on.
+template <typename Body>
+void DrawBand(Surface* picture, Surface* clean, const platform::Rect* band, const char16_t* heading,
+              Body&& body) {
+    if (!picture || !clean)
+        return;
+    const platform::Rect& area = band ? *band : kWholeScreen;
+    picture->BltFast(area.left, area.top, *clean, &area, false);
+    SurfaceText text(picture, FontTahoma, kWholeScreen);
+    if (!text)
+        return;
+    if (InBand(band, 80)) {
+        FontTahoma.SetSize(30);
+        Centred(80, kWhite, GameTexts.Get(heading));
+    }
+    body();
+}
+
+// The two choice lines at the bottom: the texts of these keys.
+void Choices(const platform::Rect* band, const char16_t* first, const char16_t* second) {
+    FontTahoma.SetSize(24);
+    if (InBand(band, 520))
+        Shadowed(250, 520, kWhite, GameTexts.Get(first));
+    if (InBand(band, 560))
+        Shadowed(250, 560, kWhite, GameTexts.Get(second));
+}
+
 // Copies text into a zero-terminated field of n bytes, cut to n - 1; the rest is zeroed.
 void CopyField(char* field, std::size_t n, std::string_view text) {
     std::memset(field, 0, n);
@@ -183,96 +212,68 @@ void ScoreScreen::WriteHighScores() {
 
 void ScoreScreen::DrawTable(const platform::Rect* band, int mode) {
     redraw_ = 0;
-    if (!picture_ || !clean_)
-        return;
-    const platform::Rect& area = band ? *band : kWholeScreen;
-    picture_->BltFast(area.left, area.top, *clean_, &area, false);
-    SurfaceText text(picture_, FontTahoma, kWholeScreen);
-    if (!text)
-        return;
-    if (InBand(band, 80)) {
-        FontTahoma.SetSize(30);
-        Centred(80, kWhite, GameTexts.Get(u"BestPlayers"));
-    }
-    FontTahoma.SetSize(24);
-    for (int i = 0; i < kHighScoreRanks; ++i) {
-        const int y = 150 + 32 * i;
-        if (!InBand(band, y))
-            continue;
-        const HighScoreRecord& r = table_.records[i];
-        const std::uint32_t colour = r.isNew ? kWhite : i % 2 == 0 ? kYellow : kGreen;
-        Shadowed(100, y, colour, r.name);
-        char16_t score[16];
-        FormatW(score, u"%d", r.score);
-        Shadowed(700 - FontTahoma.GetTextWidth(u"%s", score), y, colour, score);
-    }
-    if (mode == 1 && InBand(band, 570)) {
-        FontTahoma.SetSize(20);
-        Centred(570, kWhite, GameTexts.Get(u"AnyKey"));
-    }
-    if (mode == 2) {
+    DrawBand(picture_, clean_, band, u"BestPlayers", [&] {
         FontTahoma.SetSize(24);
-        if (InBand(band, 520))
-            Shadowed(250, 520, kWhite, GameTexts.Get(u"Score_Post"));
-        if (InBand(band, 560))
-            Shadowed(250, 560, kWhite, GameTexts.Get(u"Score_Back"));
-    }
+        for (int i = 0; i < kHighScoreRanks; ++i) {
+            const int y = 150 + 32 * i;
+            if (!InBand(band, y))
+                continue;
+            const HighScoreRecord& r = table_.records[i];
+            const std::uint32_t colour = r.isNew ? kWhite : i % 2 == 0 ? kYellow : kGreen;
+            Shadowed(100, y, colour, r.name);
+            char16_t score[16];
+            FormatW(score, u"%d", r.score);
+            Shadowed(700 - FontTahoma.GetTextWidth(u"%s", score), y, colour, score);
+        }
+        if (mode == 1 && InBand(band, 570)) {
+            FontTahoma.SetSize(20);
+            Centred(570, kWhite, GameTexts.Get(u"AnyKey"));
+        }
+        if (mode == 2)
+            Choices(band, u"Score_Post", u"Score_Back");
+    });
 }
 
 void ScoreScreen::DrawForm(const platform::Rect* band, int mode) {
     redraw_ = 0;
-    if (!picture_ || !clean_)
-        return;
-    const platform::Rect& area = band ? *band : kWholeScreen;
-    picture_->BltFast(area.left, area.top, *clean_, &area, false);
-    SurfaceText text(picture_, FontTahoma, kWholeScreen);
-    if (!text)
-        return;
-    if (InBand(band, 80)) {
-        FontTahoma.SetSize(30);
-        Centred(80, kWhite, GameTexts.Get(u"Fill_Form"));
-    }
-    if (mode == 3) {
-        FontTahoma.SetSize(24);
-        for (int row = 0; row < kScoreFormRows; ++row) {
-            const int y = 200 + 40 * row;
-            if (!InBand(band, y))
-                continue;
-            Shadowed(100, y, kFormLabelColours[row], GameTexts.Get(kFormLabels[row]));
-            if (const char* field = FormField(row)) {
-                // The row being typed in shows a cursor after its text.
-                std::string shown(field);
-                if (state_ == ScoreStatePostForm && row == row_)
-                    shown += '_';
-                Shadowed(250, y, kYellow, shown.c_str());
+    DrawBand(picture_, clean_, band, u"Fill_Form", [&] {
+        if (mode == 3) {
+            FontTahoma.SetSize(24);
+            for (int row = 0; row < kScoreFormRows; ++row) {
+                const int y = 200 + 40 * row;
+                if (!InBand(band, y))
+                    continue;
+                Shadowed(100, y, kFormLabelColours[row], GameTexts.Get(kFormLabels[row]));
+                if (const char* field = FormField(row)) {
+                    // The row being typed in shows a cursor after its text.
+                    std::string shown(field);
+                    if (state_ == ScoreStatePostForm && row == row_)
+                        shown += '_';
+                    Shadowed(250, y, kYellow, shown.c_str());
+                }
             }
+            return;
         }
-        return;
-    }
-    // Modes 4 and 5: the post's progress lines.
-    std::array<std::string, kScorePostMessageLines> lines;
-    int count = 0;
-    int retry = 0;
-    {
-        std::lock_guard<std::mutex> hold(ScorePostLock);
-        ScorePostMessagesChanged = 0;
-        count = std::clamp(ScorePostMessageCount, 0, kScorePostMessageLines);
-        std::copy_n(ScorePostMessages.begin(), count, lines.begin());
-        retry = ScorePostRetry;
-    }
-    FontTahoma.SetSize(18);
-    for (int i = 0; i < count; ++i) {
-        const int y = 200 + 20 * i;
-        if (InBand(band, y))
-            Shadowed(100, y, kWhite, lines[static_cast<std::size_t>(i)].c_str());
-    }
-    if (mode == 5) {
-        FontTahoma.SetSize(24);
-        if (InBand(band, 520))
-            Shadowed(250, 520, kWhite, GameTexts.Get(retry ? u"Score_Again" : u"Visit_site"));
-        if (InBand(band, 560))
-            Shadowed(250, 560, kWhite, GameTexts.Get(u"Visit_cancel"));
-    }
+        // Modes 4 and 5: the post's progress lines.
+        std::array<std::string, kScorePostMessageLines> lines;
+        int count = 0;
+        int retry = 0;
+        {
+            std::lock_guard<std::mutex> hold(ScorePostLock);
+            ScorePostMessagesChanged = 0;
+            count = std::clamp(ScorePostMessageCount, 0, kScorePostMessageLines);
+            std::copy_n(ScorePostMessages.begin(), count, lines.begin());
+            retry = ScorePostRetry;
+        }
+        FontTahoma.SetSize(18);
+        for (int i = 0; i < count; ++i) {
+            const int y = 200 + 20 * i;
+            if (InBand(band, y))
+                Shadowed(100, y, kWhite, lines[static_cast<std::size_t>(i)].c_str());
+        }
+        if (mode == 5)
+            Choices(band, retry ? u"Score_Again" : u"Visit_site", u"Visit_cancel");
+    });
 }
 
 char* ScoreScreen::FormField(int row) {

@@ -4,26 +4,15 @@
 
 namespace {
 
+using e2e::B;
 using e2e::Contains;
 using e2e::CountPixels;
+using e2e::G;
+using e2e::IsArrow;
+using e2e::IsGreen;
 using e2e::PixelAt;
+using e2e::R;
 
-int R(std::uint32_t c) {
-    return static_cast<int>(c >> 16);
-}
-int G(std::uint32_t c) {
-    return static_cast<int>((c >> 8) & 0xFF);
-}
-int B(std::uint32_t c) {
-    return static_cast<int>(c & 0xFF);
-}
-// The arrow's fill, 0xFFD020.
-bool IsArrow(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xC0 && G(c) < 0xE0 && B(c) < 0x40;
-}
-bool IsGreen(std::uint32_t c) {
-    return R(c) < 0x20 && G(c) > 0xF0 && B(c) < 0x20;
-}
 // "Back" in 0xFF8AFF.
 bool IsPink(std::uint32_t c) {
     return R(c) > 0xF0 && G(c) > 0x78 && G(c) < 0x9C && B(c) > 0xF0;

@@ -162,4 +162,29 @@ int CountPixels(const platform::RgbaImage& image, int x0, int y0, int x1, int y1
     return n;
 }
 
+// Channels of a 0xRRGGBB pixel.
+inline int R(std::uint32_t c) {
+    return static_cast<int>(c >> 16);
+}
+inline int G(std::uint32_t c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+inline int B(std::uint32_t c) {
+    return static_cast<int>(c & 0xFF);
+}
+// Colours of captured frames: white, yellow and green text, and the menu arrow's fill
+// (0xFFD020).
+inline bool IsWhite(std::uint32_t c) {
+    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) > 0xF0;
+}
+inline bool IsYellow(std::uint32_t c) {
+    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) < 0x20;
+}
+inline bool IsGreen(std::uint32_t c) {
+    return R(c) < 0x20 && G(c) > 0xF0 && B(c) < 0x20;
+}
+inline bool IsArrow(std::uint32_t c) {
+    return R(c) > 0xF0 && G(c) > 0xC0 && G(c) < 0xE0 && B(c) < 0x40;
+}
+
 }  // namespace e2e

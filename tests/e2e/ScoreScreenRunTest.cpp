@@ -5,25 +5,9 @@
 namespace {
 
 using e2e::CountPixels;
-
-int R(std::uint32_t c) {
-    return static_cast<int>(c >> 16);
-}
-int G(std::uint32_t c) {
-    return static_cast<int>((c >> 8) & 0xFF);
-}
-int B(std::uint32_t c) {
-    return static_cast<int>(c & 0xFF);
-}
-bool IsYellow(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) < 0x20;
-}
-bool IsGreen(std::uint32_t c) {
-    return R(c) < 0x20 && G(c) > 0xF0 && B(c) < 0x20;
-}
-bool IsWhite(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) > 0xF0;
-}
+using e2e::IsGreen;
+using e2e::IsWhite;
+using e2e::IsYellow;
 
 // Title, menu, two rows down to "Menu_Score", open it, look, leave with a key.
 const char* const kScript =

@@ -8,6 +8,9 @@ namespace {
 
 using e2e::Contains;
 using e2e::CountPixels;
+using e2e::IsArrow;
+using e2e::IsWhite;
+using e2e::IsYellow;
 using e2e::PixelAt;
 
 // The screens switched to, in order, from the log.
@@ -19,26 +22,6 @@ std::vector<std::string> Switches(const std::string& log) {
         names.push_back(log.substr(start, log.find('\n', start) - start));
     }
     return names;
-}
-
-int R(std::uint32_t c) {
-    return static_cast<int>(c >> 16);
-}
-int G(std::uint32_t c) {
-    return static_cast<int>((c >> 8) & 0xFF);
-}
-int B(std::uint32_t c) {
-    return static_cast<int>(c & 0xFF);
-}
-bool IsWhite(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) > 0xF0;
-}
-bool IsMenuYellow(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xF0 && B(c) < 0x20;
-}
-// The arrow's fill, 0xFFD020.
-bool IsArrow(std::uint32_t c) {
-    return R(c) > 0xF0 && G(c) > 0xC0 && G(c) < 0xE0 && B(c) < 0x40;
 }
 
 // The arrow cell of a menu row: x 268..300, y 258 + 35 row.
@@ -87,7 +70,7 @@ TEST_F(ScreensRun, TitleMenuWrapCreditsAndBack) {
     EXPECT_GT(ArrowPixels(menu, 0), 100);
     EXPECT_EQ(ArrowPixels(menu, 6), 0);
     for (int row = 0; row < 7; ++row)
-        EXPECT_GT(CountPixels(menu, 300, 276 + 35 * row, 560, 303 + 35 * row, IsMenuYellow), 150)
+        EXPECT_GT(CountPixels(menu, 300, 276 + 35 * row, 560, 303 + 35 * row, IsYellow), 150)
             << row;
     // Up on the first row selects the last; down there selects the first again.
     const auto wrapped = Capture("wrapped.png");
@@ -100,7 +83,7 @@ TEST_F(ScreensRun, TitleMenuWrapCreditsAndBack) {
     // The credits: white text from (300, 100) over the menu picture, no arrow.
     const auto credits = Capture("credits.png");
     EXPECT_GT(CountPixels(credits, 300, 100, 780, 480, IsWhite), 1000);
-    EXPECT_EQ(CountPixels(credits, 0, 0, 800, 600, IsMenuYellow), 0);
+    EXPECT_EQ(CountPixels(credits, 0, 0, 800, 600, IsYellow), 0);
     // Back on the menu: row 0 selected.
     const auto back = Capture("back.png");
     EXPECT_GT(ArrowPixels(back, 0), 100);

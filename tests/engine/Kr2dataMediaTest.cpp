@@ -1,27 +1,18 @@
 // The text and anim subcommands of the kr2data tool in the build tree.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::ToolRun;
+
 const std::string kTool = testsupport::ToolPath("kr2data");
 
-struct ToolResult {
-    int status;
-    std::string out;
-};
-
-ToolResult Kr2data(std::initializer_list<std::string> args) {
-    std::string cmd = "'" + kTool + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >tool.out 2>tool.err";
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, testsupport::ReadFile("tool.out")};
+ToolRun Kr2data(std::initializer_list<std::string> args) {
+    return testsupport::RunTool(kTool, args);
 }
 
 class Kr2dataMediaTest : public ::testing::Test {
@@ -44,7 +35,7 @@ TEST_F(Kr2dataMediaTest, TextPrintsUtf8Values) {
         bytes.push_back(static_cast<char>(c >> 8));
     }
     testsupport::WriteFile("Texts/eng/str_eng.txt", bytes);
-    ToolResult r = Kr2data({"text", "Texts\\eng\\str_eng.txt", "menu_begin"});
+    ToolRun r = Kr2data({"text", "Texts\\eng\\str_eng.txt", "menu_begin"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, " Start\n");
     EXPECT_EQ(Kr2data({"text", "Texts\\eng\\str_eng.txt", "Cafe"}).out, "caf\xC3\xA9\n");
@@ -60,7 +51,7 @@ TEST_F(Kr2dataMediaTest, AnimPrintsFramesAndEventsOverTime) {
                            "*ANIMATION Jump\n{\n *FRAME S, 0, 100\n *FRAME S, 1, 50\n"
                            " *EVENT Land 1 2\n *GOTO Stay\n}\n"
                            "*ANIMATION Stay\n{\n *FRAME S, 2, 100\n}\n");
-    const ToolResult r = Kr2data({"anim", "Anim\\set.anm", "jump", "0", "99", "100", "150", "300"});
+    const ToolRun r = Kr2data({"anim", "Anim\\set.anm", "jump", "0", "99", "100", "150", "300"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "0\tJump\tframe 0\n"

@@ -1,8 +1,6 @@
 // Runs the kr2data tool of the build tree and reads its results back through the engine.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "Engine/DataFile.h"
@@ -11,25 +9,15 @@
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;
+using testsupport::ToolRun;
 using testsupport::WriteFile;
 
 namespace {
 
 const std::string kTool = testsupport::ToolPath("kr2data");
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs kr2data with shell-quoted arguments inside the current folder.
 ToolRun Kr2data(std::initializer_list<std::string> args) {
-    std::string cmd = "'" + kTool + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >tool.out 2>tool.err";
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile("tool.out"), ReadFile("tool.err")};
+    return testsupport::RunTool(kTool, args);
 }
 
 class Kr2dataTest : public ::testing::Test {

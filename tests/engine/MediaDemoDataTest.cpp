@@ -15,22 +15,11 @@
 #include "Engine/TextTable.h"
 #include "GraphicsTestSupport.h"
 #include "platform/ModMusic.h"
+#include "support/DemoArchiveFixture.h"
 
 namespace {
 
-const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-
-class MediaDemoData : public ::testing::Test {
-protected:
-    gfxtest::LoggedFolder folder;
-    void SetUp() override {
-        if (!std::filesystem::exists(kArchive))
-            GTEST_SKIP() << "demo archive not built";
-        DataSources.Clear();
-        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
-    }
-    void TearDown() override { DataSources.Clear(); }
-};
+using MediaDemoData = demodata::DemoArchiveFixture;
 
 }  // namespace
 

@@ -1,34 +1,19 @@
 // The item definitions and the weapons of the built demo archive load whole.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
-#include "Engine/DataFile.h"
-#include "engine/GraphicsTestSupport.h"
 #include "game/Items.h"
 #include "game/Weapons.h"
+#include "support/DemoArchiveFixture.h"
 
 namespace {
 
-const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-
-class DefinitionsDemoData : public ::testing::Test {
+class DefinitionsDemoData : public demodata::DemoGraphicsFixture {
 protected:
-    gfxtest::LoggedFolder folder;
-    void SetUp() override {
-        if (!std::filesystem::exists(kArchive))
-            GTEST_SKIP() << "demo archive not built";
-        DataSources.Clear();
-        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
-        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
-    }
     void TearDown() override {
         ClearItemDefs();
         ReleaseWeapons();
         for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
-        Graphics::Release();
-        DataSources.Clear();
+        DemoGraphicsFixture::TearDown();
     }
 };
 

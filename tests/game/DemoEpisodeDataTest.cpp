@@ -1,58 +1,16 @@
 // The demo archive's episode lists, loading screen, help pages and figures load through the
 // game's own code and look as the screens expect.
-#include <cstdlib>
-
+#include "DemoScreensFixture.h"
 #include "Engine/AnimationSet.h"
-#include "ScreenTestFixture.h"
 #include "game/Episodes.h"
 #include "game/screens/HelpScreen.h"
 #include "game/screens/LoadingScreen.h"
-#include "platform/Png.h"
 
 namespace {
 
 using namespace screentest;
 
-const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-
-class DemoEpisodeData : public ::testing::Test {
-protected:
-    gfxtest::LoggedFolder folder;
-    void SetUp() override {
-        if (!std::filesystem::exists(kArchive))
-            GTEST_SKIP() << "demo archive not built";
-        DataSources.Clear();
-        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
-        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
-        ASSERT_EQ(GameTexts.Load("Texts\\eng\\str_eng.txt"), 1);
-        ASSERT_EQ(FontZepplin.Load("fonts\\zepplin.ttf"), 1);
-        CloseScreens();
-        StackReset{};
-    }
-    void TearDown() override {
-        CloseScreens();
-        Graphics::Release();
-        DataSources.Clear();
-    }
-
-    // Writes the back buffer as a PNG when KR_DEMO_SNAPSHOTS names a folder (for a look).
-    static void Snapshot(const std::string& name) {
-        const char* dir = std::getenv("KR_DEMO_SNAPSHOTS");
-        if (!dir || !*dir)
-            return;
-        platform::RgbaImage image{800, 600, std::vector<std::uint8_t>(800 * 600 * 4)};
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x) {
-                const std::uint16_t p = BackBuffer->Pixels()[y * BackBuffer->Pitch() + x];
-                std::uint8_t* out = &image.pixels[(y * 800 + x) * 4];
-                out[0] = static_cast<std::uint8_t>((p >> 11) << 3);
-                out[1] = static_cast<std::uint8_t>(((p >> 5) & 63) << 2);
-                out[2] = static_cast<std::uint8_t>((p & 31) << 3);
-                out[3] = 255;
-            }
-        platform::WritePng(std::string(dir) + "/" + name, image);
-    }
-};
+using DemoEpisodeData = DemoScreensFixture;
 
 TEST_F(DemoEpisodeData, EpisodeListNamesTwoEpisodesWithPreviews) {
     LoadEpisodeList();

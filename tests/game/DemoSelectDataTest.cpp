@@ -1,65 +1,32 @@
 // The demo archive's pictures, keeper figure and texts of the episode selection, completed
 // and end screens load through the game's own code and look as the screens expect.
-#include <cstdlib>
+#include <cstdio>
 
-#include "ScreenTestFixture.h"
+#include "DemoScreensFixture.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
 #include "game/screens/CompletedScreen.h"
 #include "game/screens/EpisodeScreen.h"
-#include "platform/Png.h"
 
 namespace {
 
 using namespace screentest;
 
-const std::string kArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-
 std::uint16_t SurfacePixelOf(Surface* s, int x, int y) {
     return s->Pixels()[static_cast<std::size_t>(y) * s->Pitch() + x];
 }
 
-class DemoSelectData : public ::testing::Test {
+class DemoSelectData : public DemoScreensFixture {
 protected:
-    gfxtest::LoggedFolder folder;
     void SetUp() override {
-        if (!std::filesystem::exists(kArchive))
-            GTEST_SKIP() << "demo archive not built";
-        DataSources.Clear();
-        ASSERT_TRUE(MountDataArchive(kArchive.c_str(), "DATA\\", 1));
-        ASSERT_NE(gfxtest::StartGraphics(), nullptr);
-        ASSERT_EQ(GameTexts.Load("Texts\\eng\\str_eng.txt"), 1);
-        ASSERT_EQ(FontZepplin.Load("fonts\\zepplin.ttf"), 1);
+        DemoScreensFixture::SetUp();
+        if (NotMounted())
+            return;
         ASSERT_EQ(FontTahoma.Load("fonts\\tahoma.ttf"), 1);
-        CloseScreens();
-        StackReset{};
         LoadEpisodeList();
         GameState = {};
         std::snprintf(GameState.folder, sizeof GameState.folder, "Levels\\Castle");
         GameState.heroType = 2;
-    }
-    void TearDown() override {
-        CloseScreens();
-        Graphics::Release();
-        DataSources.Clear();
-    }
-
-    // Writes the back buffer as a PNG when KR_DEMO_SNAPSHOTS names a folder (for a look).
-    static void Snapshot(const std::string& name) {
-        const char* dir = std::getenv("KR_DEMO_SNAPSHOTS");
-        if (!dir || !*dir)
-            return;
-        platform::RgbaImage image{800, 600, std::vector<std::uint8_t>(800 * 600 * 4)};
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x) {
-                const std::uint16_t p = BackBuffer->Pixels()[y * BackBuffer->Pitch() + x];
-                std::uint8_t* out = &image.pixels[(y * 800 + x) * 4];
-                out[0] = static_cast<std::uint8_t>((p >> 11) << 3);
-                out[1] = static_cast<std::uint8_t>(((p >> 5) & 63) << 2);
-                out[2] = static_cast<std::uint8_t>((p & 31) << 3);
-                out[3] = 255;
-            }
-        platform::WritePng(std::string(dir) + "/" + name, image);
     }
 };
 

@@ -1,11 +1,7 @@
 // The episode selection screen: the hero choice, the episode list with its previews and
 // "Back", and the start of the chosen episode.
-#include "ScreenTestFixture.h"
-#include "game/Episodes.h"
-#include "game/GameState.h"
-#include "game/EpisodeStartFiles.h"
+#include "EpisodeStartFixture.h"
 #include "game/screens/EpisodeScreen.h"
-#include "game/screens/LoadingScreen.h"
 
 namespace {
 
@@ -16,18 +12,12 @@ constexpr std::uint32_t kPreviewColour = 0xC01010;
 constexpr std::uint32_t kFrameColour = 0xC0A000;
 constexpr std::uint32_t kPortraitColours[2] = {0x2060C0, 0xC04020};
 
-class EpisodeScreenTest : public ScreenFixture {
+class EpisodeScreenTest : public EpisodeStartFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
-        const std::vector<unsigned char> texts =
-            Utf16(std::string(kTexts) +
-                  "Back = Back:>Episode_Select = Choose an episode:>Character_Select = Choose"
-                  ":>Episode_Castle =Castle:>Episode_Forest =Forest:>");
-        GameTexts.Parse(texts);
-        GameState = {};
-        SessionRunning = false;
-        SetLoadCallback(nullptr);
+        SetUpWithTexts(
+            "Back = Back:>Episode_Select = Choose an episode:>Character_Select = Choose"
+            ":>Episode_Castle =Castle:>Episode_Forest =Forest:>");
         WriteUpArrow();
         testsupport::WriteFile("Pics/EpisodeFrame.bmp",
                                SolidBmp(312, 232, 0xFF00FF, 16, kFrameColour));
@@ -42,12 +32,6 @@ protected:
         ASSERT_EQ(EpisodeCount, 2);
         StartAtMenu();
     }
-    void TearDown() override {
-        SetLoadCallback(nullptr);
-        ReleaseWeapons();  // before the graphics go, which own the sheets
-        for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
-        ScreenFixture::TearDown();
-    }
 
     // The up arrow: four 32 x 32 frames in the colours of kArrowColours.
     static void WriteUpArrow() {
@@ -60,23 +44,6 @@ protected:
             "*COLORKEY 16711935\n*FILES arrowu01, arrowu02, arrowu03, arrowu04\n}\n"
             "*ANIMATION GO\n{\n*DELAY 80\n*FRAME Arrow, 0\n*FRAME Arrow, 1\n*FRAME Arrow, 2\n"
             "*FRAME Arrow, 3\n}\n");
-    }
-
-    // What StartEpisode needs to start the episode in folder.
-    static void WriteEpisodeFiles(const std::string& folder) {
-        for (const char* dir : {"fonts", "sprites", "panel", "map"}) fs::create_directories(dir);
-        fs::create_directories("Levels/" + folder);
-        fs::create_directories("DATA/Levels/" + folder);
-        startfiles::WriteAllWeapons();
-        startfiles::WriteCreatureLists(folder);
-        const std::string frames = "[Sprite 1]\nname = one\nrectsx = 0, 0, 8, 8\n";
-        testsupport::WriteFile("fonts/digits.frm", frames);
-        testsupport::WriteFile("sprites/sprites.frm", frames);
-        testsupport::WriteFile("panel/PanelSprites.frm", frames);
-        testsupport::WriteFile("map/gamemap.bmp", SolidBmp(40, 30, 0x808000));
-        testsupport::WriteFile("map/message.bmp", SolidBmp(20, 10, 0x008080));
-        testsupport::WriteFile("Levels/" + folder + "/episode.ini",
-                               "[Kestrunde]\nPath = Levels\\" + folder + "\nBorder = 0,0,1,1\n");
     }
 
     // From the menu's first row to the episode screen.

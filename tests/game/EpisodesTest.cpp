@@ -2,12 +2,8 @@
 #include <climits>
 
 #include "Engine/FramesHolder.h"
-#include "ScreenTestFixture.h"
+#include "EpisodeStartFixture.h"
 #include "engine/FakeMusicBackend.h"
-#include "game/Episodes.h"
-#include "game/GameState.h"
-#include "game/EpisodeStartFiles.h"
-#include "game/screens/LoadingScreen.h"
 #include "platform/Audio.h"
 
 namespace {
@@ -19,25 +15,12 @@ constexpr std::uint32_t kEmptyBarColour = 0x102030;
 constexpr std::uint32_t kFullBarColour = 0xE0C040;
 constexpr std::uint32_t kLoadingColour = 0x305070;
 
-class EpisodesTest : public ScreenFixture {
+class EpisodesTest : public EpisodeStartFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
-        const std::vector<unsigned char> texts =
-            Utf16(std::string(kTexts) +
-                  "Loading =Loading:>Episode_Castle =The Castle"
-                  ":>Episode_Forest =The Forest:>");
-        GameTexts.Parse(texts);
-        GameState = {};
+        SetUpWithTexts(
+            "Loading =Loading:>Episode_Castle =The Castle:>Episode_Forest =The Forest:>");
         GameSubState = SubStatePlaying;
-        SessionRunning = false;
-        SetLoadCallback(nullptr);
-    }
-    void TearDown() override {
-        SetLoadCallback(nullptr);
-        ReleaseWeapons();  // before the graphics go, which own the sheets
-        for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
-        ScreenFixture::TearDown();
     }
 
     static void WriteList(const std::string& name, const std::string& text) {
@@ -45,27 +28,13 @@ protected:
         testsupport::WriteFile("Levels/" + name, text);
     }
 
-    // Everything StartEpisode loads for the episode "Castle".
+    // Everything StartEpisode loads for the episode "Castle", with the loading screen's
+    // pictures.
     static void WriteEpisodeFiles() {
-        startfiles::WriteAllWeapons();
-        fs::create_directories("Levels/Castle");
-        fs::create_directories("fonts");
-        fs::create_directories("sprites");
-        fs::create_directories("panel");
-        fs::create_directories("map");
-        const std::string frames = "[Sprite 1]\nname = one\nrectsx = 0, 0, 8, 8\n";
-        testsupport::WriteFile("fonts/digits.frm", frames);
-        testsupport::WriteFile("sprites/sprites.frm", frames);
-        testsupport::WriteFile("panel/PanelSprites.frm", frames);
-        testsupport::WriteFile("map/gamemap.bmp", SolidBmp(40, 30, 0x808000));
-        testsupport::WriteFile("map/message.bmp", SolidBmp(20, 10, 0x008080));
+        EpisodeStartFixture::WriteEpisodeFiles("Castle");
         testsupport::WriteFile("Pics/Loading.jpg", SolidBmp(800, 600, kLoadingColour));
         testsupport::WriteFile("Pics/ProgressBar1.jpg", SolidBmp(800, 80, kEmptyBarColour));
         testsupport::WriteFile("Pics/ProgressBar2.jpg", SolidBmp(800, 80, kFullBarColour));
-        WriteEpisodeIni("Levels\\Castle");
-        startfiles::WriteCreatureLists("Castle");
-        // The data folder the file count is recorded in.
-        fs::create_directories("DATA/Levels/Castle");
     }
 
     // The episode's settings; its Path names the folder the file count is recorded in.
@@ -308,11 +277,7 @@ TEST_F(EpisodesTest, AFolderNameThatLeavesTheDataFolderRecordsNothing) {
 
 TEST_F(EpisodesTest, EndSessionMarksProgressOnlyWhenFinished) {
     FakeMusicBackend music;
-    platform::AudioOpenManual();
-    SetMusicBackend(&music);
-    FXResetMusic();
-    int on = 1, child = 0;
-    FXBindSettings(&on, &on, &child);
+    const MusicSession session(music);
     fs::create_directories("Music");
     testsupport::WriteFile("Music/Music.ini", "*MUSIC Forest\n{\n *FILE forest.mod\n}\n");
     testsupport::WriteFile("Music/forest.mod", "forest");
@@ -345,11 +310,6 @@ TEST_F(EpisodesTest, EndSessionMarksProgressOnlyWhenFinished) {
         EXPECT_EQ(Settings.EpisodeProgress[3], r.marked ? 1 : 0);
         EXPECT_EQ(music.Audible(), r.musicStops ? "" : "forest");
     }
-
-    FXShutdown();
-    FXBindSettings(nullptr, nullptr, nullptr);
-    SetMusicBackend(nullptr);
-    platform::Mixer().Reset();
 }
 
 TEST_F(EpisodesTest, TheMenuMarksTheEpisodeIndexUntilAnEpisodeWasStarted) {

@@ -222,11 +222,7 @@ TEST_F(HelpScreenTest, CaptionTextIsNeverUsedAsAFormat) {
 
 TEST_F(HelpScreenTest, EscapeAfterTenFramesResumesTheMusicThatPlayed) {
     FakeMusicBackend music;
-    platform::AudioOpenManual();
-    SetMusicBackend(&music);
-    FXResetMusic();
-    int on = 1, child = 0;
-    FXBindSettings(&on, &on, &child);
+    const MusicSession session(music);
     fs::create_directories("Music");
     testsupport::WriteFile(
         "Music/Music.ini",
@@ -249,11 +245,6 @@ TEST_F(HelpScreenTest, EscapeAfterTenFramesResumesTheMusicThatPlayed) {
     EXPECT_EQ(CurrentScreen(), &TheMenuScreen);
     EXPECT_EQ(music.Audible(), "title");
     EXPECT_EQ(music.loads, loads) << "resumed, not started again";
-
-    FXShutdown();
-    FXBindSettings(nullptr, nullptr, nullptr);
-    SetMusicBackend(nullptr);
-    platform::Mixer().Reset();
 }
 
 }  // namespace

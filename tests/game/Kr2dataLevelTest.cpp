@@ -1,32 +1,21 @@
 // The level compiler of kr2data: text levels compile into level files the game reads,
 // dumps compile back to the same bytes, and mistakes in the text name their line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "LevelFixtures.h"
 
 using testsupport::ReadFile;
+using testsupport::ToolRun;
 using testsupport::WriteFile;
 
 namespace {
 
 const std::string kTool = testsupport::ToolPath("kr2data");
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 ToolRun Kr2data(std::initializer_list<std::string> args) {
-    std::string cmd = "'" + kTool + "'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >tool.out 2>tool.err";
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile("tool.out"), ReadFile("tool.err")};
+    return testsupport::RunTool(kTool, args);
 }
 
 class Kr2dataLevelTest : public levelfixtures::EpisodeFixture {

@@ -28,6 +28,7 @@
 #include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +98,31 @@ inline const char* const kTexts =
     ":>Control_Fire = Fire:>Control_Next = Next weapon:>Control_Map = Map"
     ":>Control_Back = Back:>Option_Music_TXT = Left and right change the music volume"
     ":>Control_Jump_TXT = Enter, then the new key:>";
+
+// Music through backend on the manually pumped mixer, with music and sound on and the
+// parent option off. When it goes the sound layer is shut down and unbound and the mixer
+// reset, so no setting is left pointing into the test.
+class MusicSession {
+public:
+    explicit MusicSession(MusicBackend& backend) {
+        platform::AudioOpenManual();
+        SetMusicBackend(&backend);
+        FXResetMusic();
+        FXBindSettings(&on_, &on_, &child_);
+    }
+    MusicSession(const MusicSession&) = delete;
+    MusicSession& operator=(const MusicSession&) = delete;
+    ~MusicSession() {
+        FXShutdown();
+        FXBindSettings(nullptr, nullptr, nullptr);
+        SetMusicBackend(nullptr);
+        platform::Mixer().Reset();
+    }
+
+private:
+    int on_ = 1;
+    int child_ = 0;
+};
 
 // Constructing any screen empties the screen stack, as at program start.
 class StackReset : public Screen {

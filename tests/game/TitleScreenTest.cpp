@@ -90,11 +90,7 @@ TEST_F(TitleScreenTest, BackgroundsAreConvertedOnEveryVisitWithoutGrowingMemory)
 
 TEST_F(TitleScreenTest, EveryVisitStartsTheTitlePlaylistAgain) {
     FakeMusicBackend music;
-    platform::AudioOpenManual();
-    SetMusicBackend(&music);
-    FXResetMusic();
-    int on = 1, child = 0;
-    FXBindSettings(&on, &on, &child);
+    const MusicSession session(music);
     testsupport::WriteFile("Music/Music.ini",
                            "*MUSIC Title\n{\n *FILE title.mod\n}\n*MUSIC Forest\n{\n *FILE "
                            "forest.mod\n}\n");
@@ -116,11 +112,6 @@ TEST_F(TitleScreenTest, EveryVisitStartsTheTitlePlaylistAgain) {
     }
     EXPECT_EQ(music.Audible(), "title");
     EXPECT_GT(music.loads, loads);
-
-    FXShutdown();
-    FXBindSettings(nullptr, nullptr, nullptr);
-    SetMusicBackend(nullptr);
-    platform::Mixer().Reset();
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+ToolRun RunTool(const std::string& path, std::initializer_list<std::string> args) {
+    std::string cmd = "'" + path + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " >tool.out 2>tool.err";
+    const int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile("tool.out"), ReadFile("tool.err")};
+}
+
 int RunCapture(const std::string& command, std::string* out) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: a scratch folder per test and small file helpers.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,17 @@ int RunCapture(const std::string& command, std::string* out = nullptr);
 inline std::string ToolPath(std::string_view name) {
     return std::string(KR_BINARY_DIR) + "/" + std::string(name);
 }
+
+// One run of a data tool: its exit status (-1 when it did not exit normally), standard
+// output and standard error.
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool at path with shell-quoted arguments in the current folder; its output
+// passes through the files tool.out and tool.err there.
+ToolRun RunTool(const std::string& path, std::initializer_list<std::string> args);
 
 }  // namespace testsupport

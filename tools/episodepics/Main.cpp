@@ -15,49 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileIO.h"
+#include "tools/picture/Drawing.h"
+#include "tools/picture/OutputFiles.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
 
+using picture::Lerp;
 using picture::RgbPicture;
+using picture::SmoothNoise;
 
 constexpr std::uint32_t kKey = 0xFF00FF;
-
-int Channel(std::uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-std::uint32_t Rgb(double r, double g, double b) {
-    auto clamp = [](double v) {
-        return static_cast<std::uint32_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
-    };
-    return (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
-}
-
-std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return Rgb(Channel(a, 16) + (Channel(b, 16) - Channel(a, 16)) * t,
-               Channel(a, 8) + (Channel(b, 8) - Channel(a, 8)) * t,
-               Channel(a, 0) + (Channel(b, 0) - Channel(a, 0)) * t);
-}
-
-double Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
-                      static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
-}
-
-double Noise(double x, double y, int seed) {
-    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-    const double fx = x - ix, fy = y - iy;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed);
-    const double c = Hash(ix, iy + 1, seed), d = Hash(ix + 1, iy + 1, seed);
-    return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
-}
 
 void Disc(RgbPicture& p, double cx, double cy, double r, std::uint32_t colour) {
     for (int y = std::max(0, static_cast<int>(cy - r));
@@ -82,7 +50,8 @@ RgbPicture Loading() {
     RgbPicture p = picture::MakeRgb(800, 600);
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            const double n = Noise(x / 40.0, y / 40.0, 3) * 0.5 + Noise(x / 9.0, y / 9.0, 4) * 0.2;
+            const double n =
+                SmoothNoise(x / 40.0, y / 40.0, 3) * 0.5 + SmoothNoise(x / 9.0, y / 9.0, 4) * 0.2;
             p.at(x, y) = Lerp(Lerp(0x101838, 0x30284A, y / 600.0), 0x605890, n * 0.6);
         }
     for (int y = 0; y < 600; ++y)
@@ -113,7 +82,7 @@ RgbPicture Tollum() {
     RgbPicture p = picture::MakeRgb(350, 100, 0x281C10);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 350; ++x)
-            p.at(x, y) = Lerp(0x3A2814, 0x8A6030, Noise(x / 12.0, y / 30.0, 7));
+            p.at(x, y) = Lerp(0x3A2814, 0x8A6030, SmoothNoise(x / 12.0, y / 30.0, 7));
     for (int i = 0; i < 5; ++i) Disc(p, 45 + i * 65, 50, 26, Lerp(0xC09020, 0xFFF0A0, i / 4.0));
     return p;
 }
@@ -138,7 +107,7 @@ RgbPicture Scene(int w, int h, std::uint32_t sky, std::uint32_t ground, int seed
         for (int x = 0; x < w; ++x) {
             const double ridge = h * 0.55 + h * 0.12 * std::sin(x / 31.0 + seed) +
                                  h * 0.05 * std::sin(x / 9.0 + 2 * seed);
-            const double n = Noise(x / 14.0, y / 14.0, seed);
+            const double n = SmoothNoise(x / 14.0, y / 14.0, seed);
             p.at(x, y) = y < ridge ? Lerp(sky, 0xFFFFFF, (1.0 - y / ridge) * 0.3 + n * 0.1)
                                    : Lerp(ground, 0x000000, (y - ridge) / h + n * 0.25);
         }
@@ -199,11 +168,6 @@ RgbPicture Figure(int w, int h, std::uint32_t body, std::uint32_t beard, int pha
     return p;
 }
 
-struct Out {
-    std::string path;
-    std::vector<std::uint8_t> bytes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,7 +176,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    std::vector<Out> files = {
+    std::vector<picture::OutputFile> files = {
         {"Pics/Loading.jpg", picture::WriteJpeg(Loading(), 90)},
         {"Pics/ProgressBar1.jpg", picture::WriteJpeg(Bar(false), 90)},
         {"Pics/ProgressBar2.jpg", picture::WriteJpeg(Bar(true), 90)},
@@ -253,14 +217,5 @@ int main(int argc, char** argv) {
                                                             true, mirror != 0))});
         }
     }
-    for (const Out& f : files) {
-        const std::filesystem::path target = std::filesystem::path(dir) / f.path;
-        std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (!platform::WriteFileAtomic(target.string(), f.bytes)) {
-            std::fprintf(stderr, "kr2episodepics: cannot write '%s'\n", target.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return picture::WriteOutputFiles("kr2episodepics", dir, files) ? 0 : 1;
 }

@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileIO.h"
+#include "tools/picture/Drawing.h"
+#include "tools/picture/OutputFiles.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
 
+using picture::Channel;
+using picture::Hash;
+using picture::Mix;
+using picture::Rgb;
 using picture::RgbPicture;
+using picture::SmoothNoise;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -28,42 +34,6 @@ struct Noise {
     }
 };
 
-// Value noise in 0..1 from integer lattice hashes.
-double Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
-                      static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
-}
-
-double SmoothNoise(double x, double y, int seed) {
-    const int ix = static_cast<int>(std::floor(x));
-    const int iy = static_cast<int>(std::floor(y));
-    const double fx = x - ix, fy = y - iy;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed);
-    const double c = Hash(ix, iy + 1, seed), d = Hash(ix + 1, iy + 1, seed);
-    return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
-}
-
-int Channel(std::uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-std::uint32_t Rgb(double r, double g, double b) {
-    auto clamp = [](double v) {
-        return static_cast<std::uint32_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
-    };
-    return (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
-}
-
-std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, double t) {
-    return Rgb(Channel(a, 16) + (Channel(b, 16) - Channel(a, 16)) * t,
-               Channel(a, 8) + (Channel(b, 8) - Channel(a, 8)) * t,
-               Channel(a, 0) + (Channel(b, 0) - Channel(a, 0)) * t);
-}
-
 std::uint32_t Scale(std::uint32_t c, double f) {
     return Rgb(Channel(c, 16) * f, Channel(c, 8) * f, Channel(c, 0) * f);
 }
@@ -75,7 +45,7 @@ std::uint32_t Add(std::uint32_t c, double r, double g, double b) {
 void Blend(RgbPicture& p, int x, int y, std::uint32_t colour, double alpha) {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height)
         return;
-    p.at(x, y) = Lerp(p.at(x, y), colour, std::clamp(alpha, 0.0, 1.0));
+    p.at(x, y) = Mix(p.at(x, y), colour, std::clamp(alpha, 0.0, 1.0));
 }
 
 // A warm additive glow around (cx, cy).
@@ -176,11 +146,11 @@ void Lettering(RgbPicture& p, const std::string& text, int x0, int y0, int cell,
         for (int x = x0; x < x0 + w; ++x) {
             if (!covered(x, y))
                 continue;
-            std::uint32_t c = Lerp(top, bottom, static_cast<double>(y - y0) / h);
+            std::uint32_t c = Mix(top, bottom, static_cast<double>(y - y0) / h);
             const int cx = (x - x0) % cell, cy = (y - y0) % cell;
             const int bevel = std::max(1, cell / 6);
             if (cx < bevel || cy < bevel)
-                c = Lerp(c, 0xFFFFFF, 0.45);
+                c = Mix(c, 0xFFFFFF, 0.45);
             else if (cx >= cell - bevel || cy >= cell - bevel)
                 c = Scale(c, 0.6);
             p.at(x, y) = c;
@@ -201,8 +171,8 @@ RgbPicture Title() {
     // Night sky: deep blue at the top through violet to a warm glow at the horizon.
     for (int y = 0; y < kHeight; ++y) {
         const double t = static_cast<double>(y) / 420.0;
-        std::uint32_t c = t < 0.6 ? Lerp(0x060A24, 0x2A1850, t / 0.6)
-                                  : Lerp(0x2A1850, 0xC8602A, std::min(1.0, (t - 0.6) / 0.4));
+        std::uint32_t c = t < 0.6 ? Mix(0x060A24, 0x2A1850, t / 0.6)
+                                  : Mix(0x2A1850, 0xC8602A, std::min(1.0, (t - 0.6) / 0.4));
         for (int x = 0; x < kWidth; ++x) p.at(x, y) = c;
     }
     Noise n{7};
@@ -222,7 +192,7 @@ RgbPicture Title() {
             const double d = std::hypot(x - 160, y - 250);
             if (d < 34)
                 p.at(x, y) =
-                    Lerp(0xF4F0D8, 0xC8C4B0, SmoothNoise(x / 9.0, y / 9.0, 3) * (d / 34.0 + 0.3));
+                    Mix(0xF4F0D8, 0xC8C4B0, SmoothNoise(x / 9.0, y / 9.0, 3) * (d / 34.0 + 0.3));
         }
     // Three mountain ranges, far to near.
     const std::uint32_t ranges[3] = {0x3A2A58, 0x241A3A, 0x120E1E};
@@ -297,8 +267,7 @@ void Torch(RgbPicture& p, int x, int y) {
         for (int fx = -10; fx <= 10; ++fx) {
             const double w = 10.0 * std::sin(M_PI * fy / 34.0) * (0.6 + 0.4 * fy / 34.0);
             if (std::abs(fx) <= w)
-                Blend(p, x + fx, y - 38 + fy, Lerp(0xFFF0A0, 0xFF6010, std::abs(fx) / (w + 1)),
-                      0.9);
+                Blend(p, x + fx, y - 38 + fy, Mix(0xFFF0A0, 0xFF6010, std::abs(fx) / (w + 1)), 0.9);
         }
 }
 
@@ -314,7 +283,7 @@ void Panel(RgbPicture& p, int x0, int y0, int x1, int y1) {
             else if (edge < 6)
                 p.at(x, y) = 0x604010;
             else
-                p.at(x, y) = Lerp(p.at(x, y), 0x08060C, 0.72);
+                p.at(x, y) = Mix(p.at(x, y), 0x08060C, 0.72);
         }
 }
 
@@ -384,7 +353,7 @@ RgbPicture Logo() {
             if (edge < 3)
                 p.at(x, y) = edge == 1 ? 0xF0C860 : 0x705018;
             else
-                p.at(x, y) = Lerp(0x3A2010, 0x140C08, y / 80.0);
+                p.at(x, y) = Mix(0x3A2010, 0x140C08, y / 80.0);
         }
     Lettering(p, "K II", (160 - LetteringWidth("K II", 6)) / 2, 19, 6, 0xFFF0A0, 0xE07818);
     return p;
@@ -398,23 +367,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(dir + "/Pics", ec);
-    const struct {
-        std::string path;
-        std::vector<std::uint8_t> bytes;
-    } files[] = {
-        {dir + "/Pics/title1.jpg", picture::WriteJpeg(Title(), 90)},
-        {dir + "/Pics/menu1.jpg", picture::WriteJpeg(Menu(), 90)},
-        {dir + "/Pics/shop2.jpg", picture::WriteJpeg(Shop(), 90)},
-        {dir + "/Pics/Score.jpg", picture::WriteJpeg(Score(), 90)},
-        {dir + "/logo.bmp", picture::WriteBmp24(Logo())},
+    const picture::OutputFile files[] = {
+        {"Pics/title1.jpg", picture::WriteJpeg(Title(), 90)},
+        {"Pics/menu1.jpg", picture::WriteJpeg(Menu(), 90)},
+        {"Pics/shop2.jpg", picture::WriteJpeg(Shop(), 90)},
+        {"Pics/Score.jpg", picture::WriteJpeg(Score(), 90)},
+        {"logo.bmp", picture::WriteBmp24(Logo())},
     };
-    for (const auto& f : files) {
-        if (!platform::WriteFileAtomic(f.path, f.bytes)) {
-            std::fprintf(stderr, "kr2screens: cannot write '%s'\n", f.path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return picture::WriteOutputFiles("kr2screens", dir, files) ? 0 : 1;
 }

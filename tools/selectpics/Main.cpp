@@ -14,35 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileIO.h"
+#include "tools/picture/Drawing.h"
+#include "tools/picture/OutputFiles.h"
 #include "tools/picture/PictureWriter.h"
 
 namespace {
 
+using picture::Hash;
+using picture::Lerp;
 using picture::RgbPicture;
 
 constexpr std::uint32_t kKey = 0xFF00FF;
-
-int Channel(std::uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    auto mix = [&](int shift) {
-        const double v = Channel(a, shift) + (Channel(b, shift) - Channel(a, shift)) * t;
-        return static_cast<std::uint32_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
-    };
-    return (mix(16) << 16) | (mix(8) << 8) | mix(0);
-}
-
-double Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
-                      static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
-}
 
 void Disc(RgbPicture& p, double cx, double cy, double rx, double ry, std::uint32_t colour) {
     for (int y = 0; y < p.height; ++y)
@@ -125,11 +107,6 @@ RgbPicture Particles() {
     return p;
 }
 
-struct Out {
-    std::string path;
-    std::vector<std::uint8_t> bytes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,21 +115,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const std::vector<Out> files = {
+    const std::vector<picture::OutputFile> files = {
         {"Pics/EpisodeFrame.bmp", picture::WriteBmp24(Frame())},
         {"Pics/portrait1.jpg", picture::WriteJpeg(Portrait(0x2060C0, 0xC08040), 90)},
         {"Pics/portrait2.jpg", picture::WriteJpeg(Portrait(0xC04020, 0xC08040), 90)},
         {"Pics/HappyEnd.jpg", picture::WriteJpeg(HappyEnd(), 90)},
         {"Particles.pcx", picture::WritePcx24(Particles())},
     };
-    for (const Out& f : files) {
-        const std::filesystem::path target = std::filesystem::path(dir) / f.path;
-        std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (!platform::WriteFileAtomic(target.string(), f.bytes)) {
-            std::fprintf(stderr, "kr2selectpics: cannot write '%s'\n", target.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return picture::WriteOutputFiles("kr2selectpics", dir, files) ? 0 : 1;
 }
