@@ -59,4 +59,21 @@ TEST_F(DemoCreatures, CastleLoadsTheOrcAndTheHero) {
     EXPECT_EQ(rect.right - rect.left, 48);
 }
 
+// Both heroes have what the hero's think asks for: the animations the root think picks
+// with the first slot, and a strike whose last frame ends the strike.
+TEST_F(DemoCreatures, BothHeroesStrikeToAnEndAndHaveTheirMoveAnimations) {
+    for (int type : {1, 2}) {
+        ASSERT_EQ(LoadCreatureType(type), 1) << type;
+        AnimationSet& set = CreatureAnimations[static_cast<std::size_t>(type)];
+        for (const char* name : {"Stay", "Stay1", "Go1", "Strike1", "Jump", "Fall"})
+            EXPECT_GT(set.FindAnimation(name), 0) << type << " " << name;
+        AnimationState state{};
+        state.animation = set.FindAnimation("Strike1");
+        state.frame = 2;
+        EXPECT_STREQ(set.GetFrameRecord(state)->name, "StrikeEnd") << type;
+        state.frame = 1;
+        EXPECT_STREQ(set.GetFrameRecord(state)->name, "") << type;
+    }
+}
+
 }  // namespace
