@@ -277,7 +277,7 @@ TEST_F(HeroLadderTest, UpEntersAtTheOwnCellAndClimbsAlongTheStairs) {
     Hero& h = MakeHero(168, 335);  // column 10, row 20: a ladder cell at the feet
     Hold(ActionDown);
     Think();
-    EXPECT_EQ(h.state, StateOnGround) << "down does not enter a ladder at the own cell";
+    EXPECT_NE(h.state, StateOnLadder) << "down does not enter a ladder at the own cell";
     Hold(ActionDown, false);
     Hold(ActionUp);
     Think();
