@@ -16,6 +16,7 @@
 #include "game/GameState.h"
 #include "game/Hero.h"
 #include "game/Level.h"
+#include "game/Lifts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -246,6 +247,23 @@ TEST_F(HeroTest, AJumpRisesLessEachFrameLandsAndHeldJumpsAgain) {
     ASSERT_EQ(h.state, StateOnGround);
     Think();
     EXPECT_EQ(h.state, StateJumping) << "held jump jumps again";
+}
+
+TEST_F(HeroTest, ALiftCarriesTheHeroAndWalkingOnItShiftsTheOffset) {
+    Hero& h = MakeHero(0, 0);
+    Lift lift;
+    lift.inUse = 1;
+    lift.x = 510.75f;
+    lift.y = 400.5f;
+    h.lift = &lift;
+    h.onLift = 1;
+    h.liftOffsetX = 100;
+    h.liftOffsetY = -79;
+    Hold(ActionRight);
+    Think();
+    EXPECT_EQ(h.x, 413) << "trunc(510.75 - 100), then one step right";
+    EXPECT_EQ(h.liftOffsetX, 97) << "the step moves the hero along the lift";
+    EXPECT_EQ(h.y, 479) << "put on the lift at trunc(400.5 + 79)";
 }
 
 TEST_F(HeroTest, StrikingOnTheGroundNeitherWalksNorJumps) {
