@@ -231,8 +231,12 @@ void Hero::Think(AnimationSet& set) {
 
 void Hero::ThinkRevealingBlocks(AnimationSet& set) {
     Hero::Think(set);
-    if (CurrentLevel && RevealHiddenBlock(*CurrentLevel, x, y))
+    if (CurrentLevel && RevealHiddenBlock(*CurrentLevel, x, y)) {
+        // The grid would otherwise learn of the new block only at the next redraw, and
+        // the snap would leave the hero inside it.
+        CurrentLevel->BuildCollisionGrid();
         SnapToGround();
+    }
 }
 
 void Hero::Hurt(float damage) {

@@ -266,6 +266,32 @@ TEST_F(HeroTest, ALiftCarriesTheHeroAndWalkingOnItShiftsTheOffset) {
     EXPECT_EQ(h.y, 479) << "put on the lift at trunc(400.5 + 79)";
 }
 
+TEST_F(HeroTest, AHiddenBlockAppearsUnderTheRisingHeroWhoStandsOnIt) {
+    Fill(Cell::Solid, 0, 33, 49, 33);
+    Fill(Cell::Solid, 25, 29, 26, 30);  // x 400..431, y 464..495
+    ElementInstance* e = nullptr;
+    int index = 0;
+    for (; index < kLevelElementSlots; ++index)
+        if (level->elements[static_cast<std::size_t>(index)].y == 464) {
+            e = &level->elements[static_cast<std::size_t>(index)];
+            break;
+        }
+    ASSERT_NE(e, nullptr);
+    level->AddBlock(index, *e, kBlockHidden);
+    level->BuildCollisionGrid();
+    CurrentLevel = level;
+    Hero& h = MakeHero(416, 484);  // feet in the block's lower half
+    h.state = StateJumping;
+    h.vSpeed = 200;
+    Think();
+    EXPECT_EQ(level->blocks[0].state, 1) << "the feet rose into the upper half";
+    EXPECT_NE(e->flags & kInstanceSolid, 0u);
+    EXPECT_EQ(h.y, 463) << "on top of the block at once";
+    for (int i = 0; i < 200 && h.state != StateOnGround; ++i) Think();
+    EXPECT_EQ(h.y, 463) << "the jump goes on and lands on the block";
+    CurrentLevel = nullptr;
+}
+
 TEST_F(HeroTest, StrikingOnTheGroundNeitherWalksNorJumps) {
     Fill(Cell::Solid, 0, kFloorRow, 49, kFloorRow);
     Hero& h = MakeHero(400, kGroundY);
