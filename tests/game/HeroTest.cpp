@@ -433,6 +433,32 @@ TEST_F(HeroTest, NextSelectsTheFollowingWeaponOnItsPressOnly) {
     EXPECT_EQ(h.weapons.currentSlot, 0) << "wraps round";
 }
 
+TEST_F(HeroTest, WithTheGamepadTheStickWalksAndNextSwitchesOnItsButtonPress) {
+    Fill(Cell::Solid, 0, kFloorRow, 49, kFloorRow);
+    Hero& h = MakeHero(400, kGroundY);
+    std::snprintf(h.weapons.slots[1].name, sizeof h.weapons.slots[1].name, "%s", "bt_bow");
+    h.weapons.slots[1].level = 1;
+    Settings.Gamepad = 1;
+    JoystickRecord& stick = Joysticks[GameJoystick];
+    const JoystickRecord saved = stick;
+    const int next = JoystickBindings[ActionNext].code;
+    stick.x = 10;
+    stick.buttons[next] = 1;
+    Think();
+    EXPECT_EQ(h.x, 403) << "stick right";
+    EXPECT_EQ(h.weapons.currentSlot, 1) << "button down";
+    Think(3);
+    EXPECT_EQ(h.weapons.currentSlot, 1) << "held: no new press";
+    stick.buttons[next] = 0;
+    Think();
+    stick.buttons[next] = 1;
+    Think();
+    EXPECT_EQ(h.weapons.currentSlot, 0) << "pressed again";
+    stick = saved;
+    stick.buttons[next] = 0;
+    Think();  // the button's memory is released for the next test
+}
+
 TEST_F(HeroTest, FireReachesTheSeamByFacingAndReloads) {
     Fill(Cell::Solid, 0, kFloorRow, 49, kFloorRow);
     LoadSet(
