@@ -18,7 +18,7 @@ std::int32_t Ring5Active = 0;
 namespace {
 
 // Until the projectile table exists nothing flies: the weapon never reports a shot.
-int NoFire(Creature&, float, WeaponBelt&, std::uint32_t*) {
+int NoFire(Creature*, float, WeaponBelt&, int*) {
     // FireWeapon of the projectile table is called here once it exists
     return 0;
 }
@@ -151,7 +151,7 @@ void Hero::Think(AnimationSet& set) {
         static_cast<int>(climbSpeed - static_cast<float>(slowed) * climbSpeed * 0.5f);
     // 2.
     if (Ring5Active)
-        FireFunction(*this, 0.0f, specialBelt, nullptr);
+        FireFunction(this, 0.0f, specialBelt, nullptr);
     // 3. mode doubles as the in-water flag for the hero.
     if (ProbeCell(y / 16, x / 16).water) {
         if (mode == 0)
@@ -217,8 +217,8 @@ void Hero::Think(AnimationSet& set) {
     // 11.
     if (striking) {
         if (readyToFire) {
-            std::uint32_t reload = 0;
-            if (FireFunction(*this, direction == 1 ? 0.0f : 180.0f, weapons, &reload))
+            int reload = 0;
+            if (FireFunction(this, direction == 1 ? 0.0f : 180.0f, weapons, &reload))
                 readyToFire = 0;
         }
         const AnimationEvent* event = set.GetFrameRecord(anim);

@@ -33,11 +33,11 @@ struct FireCall {
 std::vector<FireCall> FireCalls;
 int FireResult = 1;
 
-int RecordFire(Creature& c, float angle, WeaponBelt& belt, std::uint32_t* reloadOut) {
-    FireCalls.push_back({&c, angle, &belt, reloadOut != nullptr});
+int RecordFire(Creature* c, float angle, WeaponBelt& belt, int* reloadOut) {
+    FireCalls.push_back({c, angle, &belt, reloadOut != nullptr});
     if (FireResult) {
         // As the weapon does: the slot reloads for 300 ms.
-        belt.slots[static_cast<std::size_t>(belt.currentSlot)].nextFireTime = c.now + 300;
+        belt.slots[static_cast<std::size_t>(belt.currentSlot)].nextFireTime = c->now + 300;
         if (reloadOut)
             *reloadOut = 300;
     }
