@@ -1,5 +1,6 @@
 // The demo episode's creature types load from the demo archive as an episode start loads
 // them, and its creatures can be created and stand on a floor.
+#include <cstdio>
 #include <filesystem>
 
 #include "ScreenTestFixture.h"
@@ -57,6 +58,34 @@ TEST_F(DemoCreatures, CastleLoadsTheOrcAndTheHero) {
     hero->GetFrame(hero->anim, &surface, &rect);
     EXPECT_NE(surface, nullptr);
     EXPECT_EQ(rect.right - rect.left, 48);
+}
+
+// Both heroes have what the hero's think asks for: the animations the root think picks
+// with the first slot, and a strike whose last frame ends the strike.
+TEST_F(DemoCreatures, BothHeroesStrikeToAnEndAndHaveTheirMoveAnimations) {
+    for (int type : {1, 2}) {
+        ASSERT_EQ(LoadCreatureType(type), 1) << type;
+        AnimationSet& set = CreatureAnimations[static_cast<std::size_t>(type)];
+        for (const char* name : {"Stay", "Jump", "Fall"})
+            EXPECT_GT(set.FindAnimation(name), 0) << type << " " << name;
+        // Every belt slot: a strike that never ended would freeze the hero on the ground.
+        for (int slot = 1; slot <= 6; ++slot) {
+            for (const char* form : {"Stay%d", "Go%d"}) {
+                char name[16];
+                std::snprintf(name, sizeof name, form, slot);
+                EXPECT_GT(set.FindAnimation(name), 0) << type << " " << name;
+            }
+            char strike[16];
+            std::snprintf(strike, sizeof strike, "Strike%d", slot);
+            AnimationState state{};
+            state.animation = set.FindAnimation(strike);
+            ASSERT_GT(state.animation, 0) << type << " " << strike;
+            state.frame = 2;
+            EXPECT_STREQ(set.GetFrameRecord(state)->name, "StrikeEnd") << type << " " << strike;
+            state.frame = 1;
+            EXPECT_STREQ(set.GetFrameRecord(state)->name, "") << type << " " << strike;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#include "game/Hero.h"
+
+#include <strings.h>
+
+#include <memory>
+
+#include "Engine/Input.h"
+#include "Engine/SoundBank.h"
+#include "game/Config.h"
+#include "game/CreatureTypes.h"
+#include "game/EpisodeData.h"
+#include "game/Level.h"
+#include "game/Lifts.h"
+#include "game/screens/MenuScreen.h"
+
+std::int32_t Ring5Active = 0;
+
+namespace {
+
+// Until the projectile table exists nothing flies: the weapon never reports a shot.
+int NoFire(Creature*, float, WeaponBelt&, int*) {
+    // FireWeapon of the projectile table is called here once it exists
+    return 0;
+}
+
+HeroFireFunction FireFunction = NoFire;
+
+// The joystick button of "next" as seen at the previous query.
+bool NextButtonWasDown = false;
+
+bool NextPressed() {
+    const ActionBinding& b =
+        Settings.Gamepad ? JoystickBindings[ActionNext] : Settings.KeyBindings[ActionNext];
+    if (b.device == 0)
+        return b.code > 0 && b.code < 256 && KeyPressed[b.code] != 0;
+    const bool down = GetJoystickButton(GameJoystick, b.code) != 0;
+    const bool edge = down && !NextButtonWasDown;
+    NextButtonWasDown = down;
+    return edge;
+}
+
+template <class T>
+std::unique_ptr<Creature> Build(int) {
+    return std::make_unique<T>();
+}
+
+}  // namespace
+
+PlayerActions ReadPlayerActions() {
+    PlayerActions a;
+    a.left = ActionHeld(ActionLeft) != 0;
+    a.right = ActionHeld(ActionRight) != 0;
+    a.up = ActionHeld(ActionUp) != 0;
+    a.down = ActionHeld(ActionDown) != 0;
+    a.jump = ActionHeld(ActionJump) != 0;
+    a.fire = ActionHeld(ActionFire) != 0;
+    a.next = NextPressed();
+    return a;
+}
+
+void SetHeroFireFunction(HeroFireFunction fire) {
+    FireFunction = fire ? fire : NoFire;
+}
+
+void RegisterHeroCreatures() {
+    SetCreatureBuilder(1, Build<Dwarf1>);
+    SetCreatureBuilder(2, Build<Dwarf2>);
+}
+
+Hero::Hero(int heroType) : Creature(heroType) {
+    state = initialState = StateOnGround;
+    side = 0;
+    hazardImmune = 0;
+    speed = kHeroSpeed;
+    climbSpeed = kHeroClimbSpeed;
+    jumpPower = kHeroJumpPower;
+    feetWidth = kHeroFeetWidth;
+    attackRange = kHeroAttackRange;
+    ridesLifts = 1;
+    switchesLevels = 1;
+    checkHead = EpisodeSettings.checkHead;
+    hurtCooldownUntil = 0;
+    onLift = 0;
+    weapons.currentSlot = 0;
+    // The first slot keeps the type's weapon name but always starts at level 1 with 500.
+    weapons.slots[0].level = 1;
+    weapons.slots[0].ammo = kHeroFirstWeaponAmmo;
+}
+
+void Hero::WalkSideways(const PlayerActions& actions, int walkStep) {
+    if (actions.right) {
+        direction = 1;
+        if (!WallAhead()) {
+            x += walkStep;
+            if (onLift)
+                liftOffsetX -= walkStep;
+        }
+    }
+    if (actions.left) {
+        direction = 0;
+        if (!WallAhead()) {
+            x -= walkStep;
+            if (onLift)
+                liftOffsetX += walkStep;
+        }
+    }
+}
+
+void Hero::Climb(const PlayerActions& actions, int climbStep) {
+    if (actions.right) {
+        x += climbStep;
+        direction = 1;
+        ladderMode = ladderSide == 1 ? kLadderUp : kLadderDown;
+        return;
+    }
+    if (actions.left) {
+        x -= climbStep;
+        direction = 0;
+        ladderMode = ladderSide == 0 ? kLadderUp : kLadderDown;
+        return;
+    }
+    if (actions.up) {
+        if (ladderSide == 1) {
+            x += climbStep;
+            direction = 1;
+        } else if (ladderSide == 0) {
+            x -= climbStep;
+            direction = 0;
+        }
+        ladderMode = kLadderUp;
+    }
+    if (actions.down) {
+        if (ladderSide == 1) {
+            x -= climbStep;
+            direction = 0;
+        } else if (ladderSide == 0) {
+            x += climbStep;
+            direction = 1;
+        }
+        ladderMode = kLadderDown;
+    }
+    FollowLadder();
+}
+
+void Hero::Think(AnimationSet& set) {
+    ThinkingCreature = this;
+    const PlayerActions actions = ReadPlayerActions();
+    // 1. A slowed hero moves at half speed, truncated.
+    const int walkStep = static_cast<int>(speed - static_cast<float>(slowed) * speed * 0.5f);
+    const int climbStep =
+        static_cast<int>(climbSpeed - static_cast<float>(slowed) * climbSpeed * 0.5f);
+    // 2.
+    if (Ring5Active)
+        FireFunction(this, 0.0f, specialBelt, nullptr);
+    // 3. mode doubles as the in-water flag for the hero.
+    if (ProbeCell(y / 16, x / 16).water) {
+        if (mode == 0)
+            FXPlaySound("Level.WaterSplash", 100, 50);
+        mode = 1;
+    } else {
+        mode = 0;
+    }
+    // 4.
+    if (actions.next)
+        NextWeapon();
+    // 5.
+    if (onLift && lift) {
+        x = static_cast<int>(lift->x - static_cast<float>(liftOffsetX));
+        y = static_cast<int>(lift->y - static_cast<float>(liftOffsetY));
+    }
+    // 6.
+    if (state == StateIdle)
+        state = stateBeforeIdle;
+    // 7.
+    switch (state) {
+        case StateOnGround:
+            if (striking)
+                break;
+            if (actions.jump) {
+                state = StateJumping;
+                vSpeed = jumpPower;
+                onLift = 0;
+            }
+            if (actions.up && LadderHere() && ladderMode == kLadderUp) {
+                state = StateOnLadder;
+                EnterLadder();
+            }
+            if (actions.down && LadderHere() && ladderMode == kLadderDown) {
+                state = StateOnLadder;
+                EnterLadder();
+            }
+            WalkSideways(actions, walkStep);
+            break;
+        case StateFalling:
+        case StateJumping:
+            WalkSideways(actions, walkStep);
+            break;
+        case StateOnLadder:
+            if (!striking)
+                Climb(actions, climbStep);
+            break;
+        default:  // a gap jump takes no steering
+            break;
+    }
+    // 8.
+    if (hurtCooldown && hurtCooldownUntil < now) {
+        hurtCooldown = 0;
+        blinking = 0;
+    }
+    // 9.
+    BeltSlot& selected = weapons.slots[static_cast<std::size_t>(weapons.currentSlot) % kBeltSlots];
+    if (selected.nextFireTime < now)
+        readyToFire = 1;
+    // 10.
+    if (actions.fire && readyToFire)
+        striking = 1;
+    // 11.
+    if (striking) {
+        if (readyToFire) {
+            int reload = 0;
+            if (FireFunction(this, direction == 1 ? 0.0f : 180.0f, weapons, &reload))
+                readyToFire = 0;
+        }
+        const AnimationEvent* event = set.GetFrameRecord(anim);
+        if (event && strcasecmp(event->name, "StrikeEnd") == 0)
+            striking = 0;
+    }
+    // 12.
+    Creature::Think(set);
+}
+
+void Hero::ThinkRevealingBlocks(AnimationSet& set) {
+    Hero::Think(set);
+    if (CurrentLevel && RevealHiddenBlock(*CurrentLevel, x, y)) {
+        // The grid would otherwise learn of the new block only at the next redraw, and
+        // the snap would leave the hero inside it.
+        CurrentLevel->BuildCollisionGrid();
+        SnapToGround();
+    }
+}
+
+void Hero::Hurt(float damage) {
+    if (invulnerable || damage <= 0 || hurtCooldown)
+        return;
+    hurtCooldownUntil = now + kHeroHurtProtectionMs;
+    hurtCooldown = 1;
+    blinking = 1;
+    Creature::Hurt(damage);
+}
