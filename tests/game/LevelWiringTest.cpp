@@ -9,6 +9,7 @@
 #include "Engine/Flames.h"
 #include "LevelFixtures.h"
 #include "game/CreatureTypes.h"
+#include "game/Lifts.h"
 #include "game/Lighting.h"
 #include "game/Startup.h"
 
@@ -170,6 +171,59 @@ TEST_F(LevelWiring, FreeingAllLevelsDeletesTheHeroAndTheCreatures) {
     EXPECT_EQ(HeroCreature, nullptr);
     EXPECT_EQ(ThinkingCreature, nullptr);
     EXPECT_EQ(CurrentLevel, nullptr);
+}
+
+TEST_F(LevelWiring, TheHeroLeavingTheScreenEntersTheNeighbourButNotBeyondTheMap) {
+    SwitchLevel(2, 2, 100, 100);
+    Creature* hero = CreateCreature(2, 2, 805, 300, 1, 1);
+    ASSERT_NE(hero, nullptr);
+    hero->switchesLevels = 1;
+    hero->SwitchLevelAtEdge();
+    EXPECT_EQ(CurrentMapColumn, 3);
+    EXPECT_EQ(hero->x, 5);
+    EXPECT_EQ(hero->ladderAnchorX, 5);
+    EXPECT_EQ(hero->ladderAnchorY, 300);
+    EXPECT_EQ(hero->pParentLevel, At(3, 2));
+    hero->y = -2;
+    hero->SwitchLevelAtEdge();
+    EXPECT_EQ(CurrentMapRow, 1);
+    EXPECT_EQ(hero->y, 542);
+
+    SwitchLevel(79, 1, 100, 100);
+    hero->x = 800;
+    hero->SwitchLevelAtEdge();
+    EXPECT_EQ(CurrentMapColumn, 79);
+    EXPECT_EQ(hero->x, 800) << "no level beyond the map";
+}
+
+TEST_F(LevelWiring, ACreatureFindsTheLiftUnderItsFeetAndStepsOntoIt) {
+    UnloadLifts();
+    Lift& lift = Lifts[1];
+    lift.inUse = 1;
+    lift.x = 2 * 800 + 400;  // world pixels: level (2,2), x 336..464
+    lift.y = 2 * 544 + 300;  // y 300..331
+    SwitchLevel(2, 2, 100, 100);
+    Creature* c = CreateCreature(2, 2, 400, 310, kCountedType, 0);
+    ASSERT_NE(c, nullptr);
+    c->width = 32;
+    struct Case {
+        int x, y;
+        bool found;
+    } cases[] = {{400, 310, true},  {480, 310, true}, {481, 310, false},
+                 {400, 299, false}, {400, 331, true}, {400, 332, false}};
+    for (const Case& k : cases) {
+        c->x = k.x;
+        c->y = k.y;
+        EXPECT_EQ(c->FindLiftUnder() == &lift, k.found) << k.x << "," << k.y;
+    }
+    c->x = 390;
+    c->y = 320;
+    c->lift = c->FindLiftUnder();
+    c->StepOntoLift();
+    EXPECT_EQ(c->y, 300);
+    EXPECT_EQ(c->liftOffsetX, 10);
+    EXPECT_EQ(c->liftOffsetY, 0);
+    UnloadLifts();
 }
 
 }  // namespace
