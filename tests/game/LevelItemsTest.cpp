@@ -270,6 +270,64 @@ TEST_F(LevelItemsTest, MessagesFillFiveSlotsAndAreFoundWithin32Pixels) {
     EXPECT_EQ(*reused->text, "new");
 }
 
+TEST_F(LevelItemsTest, ActiveItemsAndTheKeysOfTheLevelAreDrawnCentredOnThemselves) {
+    ASSERT_NE(BackBuffer, nullptr);
+    const std::uint16_t red = screentest::To565(0xFF0000);
+    Add("Gold", 100, 100, 10);
+    Add("Gold", 500, 100, 10)->active = 0;
+    level->TickItems();
+    EpisodeKeyTable[0] = ItemInstance{};
+    EpisodeKeyTable[0].definition = FindItemDef("KeyMain")->index;
+    EpisodeKeyTable[0].active = 1;
+    EpisodeKeyTable[0].x = 300;
+    EpisodeKeyTable[0].y = 200;
+    EpisodeKeyTable[0].column = 3;
+    EpisodeKeyTable[0].row = 4;
+    EpisodeKeyTable[1] = EpisodeKeyTable[0];
+    EpisodeKeyTable[1].column = 9;  // another level
+    EpisodeKeyTable[1].x = 600;
+    BackBuffer->Fill(nullptr, 0);
+    level->DrawItems(BackBuffer);
+    auto pixel = [](int x, int y) {
+        return BackBuffer->Pixels()[static_cast<std::size_t>(y) * BackBuffer->Pitch() + x];
+    };
+    EXPECT_EQ(pixel(96, 96), red);
+    EXPECT_EQ(pixel(103, 103), red);
+    EXPECT_EQ(pixel(104, 100), 0);
+    EXPECT_EQ(pixel(500, 100), 0) << "inactive";
+    EXPECT_EQ(pixel(300, 200), red) << "a key of this level";
+    EXPECT_EQ(pixel(600, 200), 0) << "a key of another level";
+}
+
+TEST_F(LevelItemsTest, CreaturesStandOnTheirFeetAndBlinkingOnesShowEveryOtherFourFrames) {
+    ASSERT_NE(BackBuffer, nullptr);
+    AnimationSet& set = CreatureAnimations[5];
+    ASSERT_EQ(set.Load("Items\\", "Items\\Set.anm"), 1);
+    Creature* standing = CreateCreature(3, 4, 400, 300, 5, 0);
+    Creature* dead = CreateCreature(3, 4, 500, 300, 5, 0);
+    Creature* blinking = CreateCreature(3, 4, 600, 300, 5, 0);
+    ASSERT_TRUE(standing && dead && blinking);
+    for (Creature* c : {standing, dead, blinking}) set.Advance(c->anim, "GO");
+    dead->state = StateDead;
+    blinking->blinking = 1;
+    auto pixel = [](int x, int y) {
+        return BackBuffer->Pixels()[static_cast<std::size_t>(y) * BackBuffer->Pitch() + x];
+    };
+    const std::uint16_t red = screentest::To565(0xFF0000);
+    for (std::uint32_t frame : {3u, 4u}) {
+        GameFrameCounter = frame;
+        BackBuffer->Fill(nullptr, 0);
+        level->DrawCreatures(BackBuffer);
+        EXPECT_EQ(pixel(400, 301), red);
+        EXPECT_EQ(pixel(400, 294), red);
+        EXPECT_EQ(pixel(400, 302), 0) << "the bottom 2 pixels lie below the feet";
+        EXPECT_EQ(pixel(500, 300), 0) << "dead";
+        EXPECT_EQ(pixel(600, 300) == red, frame == 4) << frame;
+    }
+    GameFrameCounter = 0;
+    set.Reset();
+}
+
 TEST(OscillateGameCounter, IsATriangleWaveOfTheFrameCounter) {
     const std::uint32_t saved = GameFrameCounter;
     const std::pair<std::uint32_t, int> cases[] = {{0, 10}, {3, 7}, {10, 0}, {13, 3}, {20, 10}};
