@@ -278,7 +278,7 @@ Level* GetOrLoadLevel(int column, int row);
 // Deletes every level; no level is current and RecentLevels is empty.
 void FreeAllLevels();
 // Makes the level at (column, row) current, loads its four neighbours and rebuilds the grids
-// of all five. The hero is placed at (heroX, heroY) once it exists.
+// of all five. The hero moves to (heroX, heroY) and takes its followers along.
 void SwitchLevel(int column, int row, int heroX, int heroY);
 // Frees the grid of the level falling off the back, builds L's grid and puts L in front.
 void PushRecentLevel(Level* level);
