@@ -12,6 +12,7 @@
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
 #include "game/Level.h"
+#include "game/Lifts.h"
 #include "platform/Clock.h"
 
 Creature* HeroCreature = nullptr;
@@ -364,20 +365,78 @@ bool Creature::HasLineOfSight(int x1, int y1, int x2, int y2) {
     return true;
 }
 
+// Lifts move in world pixels: the level's position on the map plus the level pixels. A
+// creature's own level places it (the current level for one without a level).
+int Creature::WorldX() const {
+    const int column = pParentLevel ? pParentLevel->column : CurrentMapColumn;
+    return x + column * kLevelWidth;
+}
+
+int Creature::WorldY() const {
+    const int row = pParentLevel ? pParentLevel->row : CurrentMapRow;
+    return y + row * kLevelHeight;
+}
+
 Lift* Creature::FindLiftUnder() {
-    // the first active lift under the feet is searched here once the lift table exists
+    const int wx = WorldX(), feet = WorldY();
+    const int left = wx - width / 2, right = wx + width / 2;
+    for (int i = 1; i < kLiftSlots; ++i) {
+        Lift& l = Lifts[static_cast<std::size_t>(i)];
+        if (!l.inUse)
+            continue;
+        const int liftLeft = static_cast<int>(l.x - static_cast<float>(l.width / 2));
+        const int liftRight = static_cast<int>(static_cast<float>(l.width / 2) + l.x);
+        if (liftLeft > right || left > liftRight)
+            continue;
+        if (static_cast<int>(l.y) <= feet && feet < static_cast<int>(l.y + l.height))
+            return &l;
+    }
     return nullptr;
 }
 
 void Creature::StepOntoLift() {
-    // the creature rises onto the lift and takes its offsets here once the lift table exists
+    if (!lift)
+        return;
+    const int top = static_cast<int>(lift->y);
+    const int bottom = static_cast<int>(lift->y + lift->height);
+    for (int wy = WorldY(); top + 1 <= wy && wy < bottom; --wy) --y;
+    liftOffsetX = static_cast<int>(lift->x - static_cast<float>(WorldX()));
+    liftOffsetY = static_cast<int>(lift->y - static_cast<float>(WorldY()));
 }
 
 void Creature::SwitchLevelAtEdge() {
     if (!switchesLevels || !IsHeroType())
         return;
-    // SwitchLevel to the neighbouring level (x < 0, x >= 800, y < 0, y >= 544) is called
-    // here, with the ladder anchor moved to the new position, once level switching exists
+    int column = CurrentMapColumn, row = CurrentMapRow;
+    int newX = x, newY = y;
+    if (x < 0) {
+        --column;
+        newX += kLevelWidth;
+    } else if (x >= kLevelWidth) {
+        ++column;
+        newX -= kLevelWidth;
+    }
+    if (y < 0) {
+        --row;
+        newY += kLevelHeight;
+    } else if (y >= kLevelHeight) {
+        ++row;
+        newY -= kLevelHeight;
+    }
+    if (column == CurrentMapColumn && row == CurrentMapRow)
+        return;
+    // Beyond the map there is no level to enter: the creature stays where it is.
+    if (column < 0 || column >= kMapColumns || row < 0 || row >= kMapRows)
+        return;
+    SwitchLevel(column, row, newX, newY);
+    x = newX;
+    y = newY;
+    ladderAnchorX = newX;
+    ladderAnchorY = newY;
+    if (onLift && lift) {
+        liftOffsetX = static_cast<int>(lift->x - static_cast<float>(WorldX()));
+        liftOffsetY = static_cast<int>(lift->y - static_cast<float>(WorldY()));
+    }
 }
 
 bool Creature::CanSee(const Creature* other) {

@@ -94,6 +94,9 @@ public:
     Lift* FindLiftUnder();
     void StepOntoLift();
     void SwitchLevelAtEdge();
+    // The position in world pixels (the level's map position plus the level pixels).
+    int WorldX() const;
+    int WorldY() const;
 
     void NextWeapon();
     void TurnAround();

@@ -135,7 +135,7 @@ void LoadEpisode(const char* path) {
     LevelsLoading = 0;
     CurrentLevel = nullptr;
 
-    // the episode keys are shuffled and placed here (ShuffleKeys) once the key table exists
+    ShuffleKeys();
     GenerateEpisodeMap();
     LogPrint("Level load time = %d sec\n", static_cast<int>(platform::TimeMs() - start));
 
@@ -152,7 +152,7 @@ void UnloadEpisode() {
     FreeElements();
     CurrentLevel = nullptr;
     FreeAllLevels();
-    // the episode key table is cleared here once it exists; its positions go with the levels
+    // FreeAllLevels has cleared the key table; the key positions go with the levels.
     KeyPositions = KeyPositionList{};
 }
 

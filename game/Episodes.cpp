@@ -18,6 +18,7 @@
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
+#include "game/Level.h"
 #include "game/Weapons.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -250,8 +251,12 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     std::string dataPath;
     EpisodeDataFolder(addonText, dataPath);
     WriteProgressFile(addonText, dataPath, loaded);
-    // 14. SwitchLevel to the episode's world start with the player start position, and the
-    //     hero creature (type heroType) created there, once levels and creatures exist.
+    // 14. The hero faces right at the start.
+    SwitchLevel(EpisodeSettings.worldStartColumn, EpisodeSettings.worldStartRow,
+                EpisodeSettings.playerStartX, EpisodeSettings.playerStartY);
+    if (!CreateCreature(EpisodeSettings.worldStartColumn, EpisodeSettings.worldStartRow,
+                        EpisodeSettings.playerStartX, EpisodeSettings.playerStartY, heroType, 1))
+        LogPrint("The hero (type %d) cannot be created at the world start\n", heroType);
     // 15.
     std::snprintf(GameState.folder, sizeof GameState.folder, "Levels\\%s", folder);
     std::size_t n = 0;

@@ -45,6 +45,8 @@ enum GameSubStateValue : std::int32_t {
 extern std::int32_t GameSubState;
 extern bool SessionRunning;             // a game session has begun and not ended
 extern std::uint32_t GameFrameCounter;  // frames of play since the session started
+// A triangle wave of GameFrameCounter between 0 and period; 0 for a period of 0 or less.
+int OscillateGameCounter(int period);
 
 // Zero-fills GameState, keeping episodeIndex.
 void ResetGameState();

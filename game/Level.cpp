@@ -14,6 +14,7 @@
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "game/BoundedText.h"
+#include "game/CreatureTypes.h"
 #include "game/Elements.h"
 #include "game/GameState.h"
 #include "game/LevelFile.h"
@@ -98,7 +99,11 @@ Level::~Level() {
     RemoveRecentLevel(this);
     if (CurrentLevel == this)
         CurrentLevel = nullptr;
-    // the 32 creatures are deleted here once the creature types exist
+    for (std::unique_ptr<Creature>& c : creatures) {
+        if (c && ThinkingCreature == c.get())
+            ThinkingCreature = nullptr;
+        c.reset();
+    }
 }
 
 int Level::LoadFile(const char* path) {
@@ -196,8 +201,18 @@ void Level::ApplyFile(const LevelFileData& file) {
             AddBlock(instanceIndex, *instance, kBlockHidden);
     }
 
-    // creatures are created here (CreateCreature, boss flag, hit points, spawn position)
-    // once the creature types exist
+    // CreateCreature finds the level in the table, where the level reader put it first.
+    for (const LevelFileCreature& record : file.creatures) {
+        Creature* c =
+            CreateCreature(column, row, record.x, record.y, record.type, record.direction);
+        if (!c)
+            continue;
+        c->boss = record.flags & 1;
+        c->hp = record.hitPoints;
+        c->maxHp = record.hitPoints;
+        c->spawnX = record.x;
+        c->spawnY = record.y;
+    }
 
     for (const LevelFileItem& record : file.items) {
         ItemInstance* item =
@@ -500,10 +515,11 @@ Level* GetOrLoadLevel(int column, int row) {
 
 void FreeAllLevels() {
     CurrentLevel = nullptr;
+    FreeHeroCreature();
     for (std::unique_ptr<Level>& level : LevelTable) level.reset();
-    // the hero is deleted and HeroCreature cleared here once the hero exists
     RecentLevels.fill(nullptr);
     SetCurrentLevelCells(nullptr);
+    EpisodeKeyTable.fill(ItemInstance{});
     KeyPositions = KeyPositionList{};
 }
 

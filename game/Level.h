@@ -119,6 +119,10 @@ struct LevelMessage {
     std::int32_t x = 0, y = 0;
     std::int32_t active = 0;
     bool Free() const { return !text || !active; }
+    // Replaces the text with a copy (none for a null text) and makes the message active.
+    void SetText(const char* newText);
+    void Init(int atX, int atY, const char* newText);
+    void Deactivate() { active = 0; }
 };
 
 // What the level reader needs of the item definitions. The item definition table installs
@@ -169,8 +173,23 @@ public:
     void Draw(std::uint16_t* buffer, int pitch);
     // Hands the surface to the lift drawing.
     void DrawLifts(Surface* target);
-    // DrawCreatures, FindNearestCreature and SumBossHp join here once the creature base
-    // exists, and HeroIfSameLevel beside SwitchLevel below
+    // The living creatures (and, in the current level, the hero), centred on their x with
+    // their bottom 2 pixels below their y; blinking ones on every other 4 frames only.
+    void DrawCreatures(Surface* target);
+    // Among the living non-hero creatures of side, the nearest to (x, y); with side 0 the
+    // hero (when it stands here) is the first candidate.
+    Creature* FindNearestCreature(int x, int y, int side);
+    // Hit points and maximum hit points summed over the boss creatures; false without one.
+    bool SumBossHp(float& outHp, float& outMaxHp) const;
+    // The active items (and the episode keys lying in the current level), bobbing and
+    // shining as their definitions say.
+    void DrawItems(Surface* target);
+    // Current level only: animates the active items (their events open and close the
+    // teleports) and brings back the picked items whose respawn time has come.
+    void TickItems();
+    // Gems within radius of (x, y) come out as falling items when a floor lies below them;
+    // every one of them is removed.
+    void PopGemsNear(float x, float y, float radius);
     // Intact empty blocks; remembers the rectangle of the last one in emptyBlockRect.
     int CountEmptyBlocks();
     // Items of that definition whose x and y both lie within less than distance are removed.
@@ -259,7 +278,7 @@ Level* GetOrLoadLevel(int column, int row);
 // Deletes every level; no level is current and RecentLevels is empty.
 void FreeAllLevels();
 // Makes the level at (column, row) current, loads its four neighbours and rebuilds the grids
-// of all five. The hero is placed at (heroX, heroY) once it exists.
+// of all five. The hero moves to (heroX, heroY) and takes its followers along.
 void SwitchLevel(int column, int row, int heroX, int heroY);
 // Frees the grid of the level falling off the back, builds L's grid and puts L in front.
 void PushRecentLevel(Level* level);
@@ -286,6 +305,25 @@ int HitEmptyBlock(Level& level, const BlockProbe& probe);
 // Reveals the first hidden block whose x range holds x and whose upper half holds y:
 // 1 when one was revealed, 0 otherwise.
 int RevealHiddenBlock(Level& level, int x, int y);
+// The hero when it stands in the creature's level; none otherwise.
+Creature* HeroIfSameLevel(const Creature* creature);
+
+// The episode's keys; the first Main keys entries are placed by ShuffleKeys.
+inline constexpr int kEpisodeKeySlots = 64;
+extern std::array<ItemInstance, kEpisodeKeySlots> EpisodeKeyTable;
+// The hero picks up the touchable active items of the current level and the keys lying
+// there, paying their value (and the Ring2 bonus) and counting first pickups.
+void PickUpItems();
+// Ends the level loading, shuffles the key positions and places the Main keys on the
+// first of them.
+void ShuffleKeys();
+// An active key lies in the level at (column, row).
+bool KeyAt(int column, int row);
+// Every placed key lying in the level at (column, row) becomes inactive.
+void KeyFound(int column, int row);
+// The first active message of the current level within 32 pixels of the creature.
+LevelMessage* FindMessageAt(const Creature& creature);
+
 // Whether the level file loads (counts as a loaded file for the loading screen).
 bool LevelFileExists(int column, int row);
 // On the current level; none when there is none or it holds no data.

@@ -10,10 +10,14 @@
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
+#include "game/CreatureTypes.h"
 #include "game/Elements.h"
 #include "game/GameState.h"
+#include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
+#include "game/Lighting.h"
+#include "game/Startup.h"
 #include "platform/Clock.h"
 
 std::array<Level*, kRecentLevelCount> RecentLevels{};
@@ -71,6 +75,26 @@ void BurstInside(const LevelBlock& b) {
     for (int i = 0; i < 4; ++i)
         SpawnExplosionParticle(b.x + RandomRange(0, b.width), b.y + RandomRange(0, b.height), 255,
                                kDefaultSpeed);
+}
+
+// The living creatures of the hero's old level that change levels with it are built anew
+// at the hero's position in the current level, keeping side, summons and hit points. The
+// one left behind is marked for its level's tick to delete, so a follower is never in
+// two levels at once; one that finds the new level full stays where it was.
+void MoveFollowers(Level& old, int heroX, int heroY) {
+    for (std::unique_ptr<Creature>& c : old.creatures) {
+        if (!c || !c->alive || c->type < 1 || !c->switchesLevels)
+            continue;
+        Creature* moved =
+            CreateCreature(CurrentMapColumn, CurrentMapRow, heroX, heroY, c->type, c->direction);
+        if (!moved)
+            continue;
+        moved->side = c->side;
+        moved->summoned = c->summoned;
+        moved->summonExpiry = c->summonExpiry;
+        moved->hp = c->hp;
+        c->type = -1;
+    }
 }
 
 }  // namespace
@@ -136,13 +160,16 @@ void SwitchLevel(int column, int row, int heroX, int heroY) {
     SetCurrentLevelCells(level);
     level->ArmEmitters(1);
 
-    // the level's lights, coronas and flames are set up here (SetupLevelLights) once the
-    // lighting exists
+    SetupLevelLights();
     // the floating numbers are cleared here once they exist
-    // the hero moves to (heroX, heroY) here, its followers are created anew in the new level
-    // and the hero's parent level becomes this one, once the hero exists
-    (void)heroX;
-    (void)heroY;
+    if (Creature* hero = HeroCreature) {
+        hero->x = heroX;
+        hero->y = heroY;
+        Level* old = hero->pParentLevel;
+        if (old && old != level)
+            MoveFollowers(*old, heroX, heroY);
+        hero->pParentLevel = level;
+    }
 
     // the projectiles are cleared here once they exist
     ClearParticles();
@@ -159,18 +186,19 @@ int LevelVisited(int column, int row) {
 }
 
 void Level::Tick() {
-    // the current level's item animations and respawns are ticked here once the level items
-    // exist
+    if (this == CurrentLevel)
+        TickItems();
     CountEmptyBlocks();
-    // the 32 creatures and, in the current level, the hero think here once the creature base
-    // exists; a creature whose type became -1 is deleted then and its slot cleared
+    ThinkLevelCreatures(*this, CoarseClock);
 
     const int arrowDig = DefinitionOf("ArrowDig");
     const std::uint32_t now = platform::TimeMs();
     for (ItemInstance& item : items) {
         if (item.definition == 0)
             continue;
-        // the item moves here once the item definitions exist
+        MoveItem(item);
+        if (item.definition == 0)
+            continue;
         if (TimeHasCome(now, item.expiryTime)) {
             item.definition = 0;
             continue;
@@ -217,7 +245,7 @@ void Level::RemoveItemsNear(const char* itemName, float x, float y, float distan
 void Level::Draw(std::uint16_t* buffer, int pitch) {
     BuildCollisionGrid();
     if (PartialRedraw) {
-        // the light grid is reset to the ambient colour here once the lighting exists
+        RebuildStaticLighting();
     } else {
         DrawClipRect = ClipRect{0, 0, PlayfieldWidth, PlayfieldHeight};
     }
@@ -255,6 +283,54 @@ void Level::Draw(std::uint16_t* buffer, int pitch) {
             element = gateClosed;
         DrawElementByIndex(element, e.x, e.y, buffer, pitch, &e);
     }
+}
+
+void Level::DrawCreatures(Surface* target) {
+    if (!target)
+        return;
+    auto draw = [&](Creature& c) {
+        if (c.state == StateDead || (c.blinking && (GameFrameCounter & 4) == 0))
+            return;
+        Surface* picture = nullptr;
+        platform::Rect source{};
+        c.GetFrame(c.anim, &picture, &source);
+        if (!picture)
+            return;
+        int x = c.x - (source.right - source.left) / 2;
+        int y = c.y - (source.bottom - source.top) + 2;
+        if (ClipBlitRect(x, y, source))
+            target->BltFast(x, y, *picture, &source, true);
+    };
+    for (std::unique_ptr<Creature>& c : creatures) {
+        if (c)
+            draw(*c);
+    }
+    if (this == CurrentLevel && HeroCreature && HeroCreature->pParentLevel == this)
+        draw(*HeroCreature);
+}
+
+Creature* Level::FindNearestCreature(int x, int y, int side) {
+    return ::FindNearestCreature(*this, x, y, side);
+}
+
+bool Level::SumBossHp(float& outHp, float& outMaxHp) const {
+    outHp = 0;
+    outMaxHp = 0;
+    bool found = false;
+    for (const std::unique_ptr<Creature>& c : creatures) {
+        if (!c || !c->boss)
+            continue;
+        outHp += c->hp;
+        outMaxHp += c->maxHp;
+        found = true;
+    }
+    return found;
+}
+
+Creature* HeroIfSameLevel(const Creature* creature) {
+    if (!creature || !HeroCreature || HeroCreature->pParentLevel != creature->pParentLevel)
+        return nullptr;
+    return HeroCreature;
 }
 
 void Level::DrawLifts(Surface* target) {

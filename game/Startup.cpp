@@ -17,8 +17,11 @@
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
 #include "game/Config.h"
+#include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/Items.h"
+#include "game/Level.h"
+#include "game/Lifts.h"
 #include "game/Lighting.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
@@ -278,6 +281,7 @@ int EngineInit(int fullscreen) {
     InitFlames(Settings.Direct3DEnabled);
     StartClockTimer();
     LoadItems();
+    PickupHooks.keyFound = KeyFound;
     EngineReady = 1;
     return 1;
 }
@@ -290,7 +294,8 @@ void EngineActivate(int active) {
     EnableFlames(active);
     ActivateItemDefs(active);
     if (EpisodeLoaded) {
-        // ActivateLifts(active) and the creature types' activation step go here too.
+        ActivateLifts(active);
+        ActivateCreatureResources(active);
         ActivateWeaponResources(active);
     }
     // Game screen: set its redraw flag.

@@ -10,6 +10,7 @@
 #include "Engine/SoundBank.h"
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
+#include "game/Items.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -213,6 +214,20 @@ void InstructionScreen::DrawIcon(int icon, int x, int y) {
         BackBuffer->BltFast(x, y, *icons_[icon], nullptr, true);
 }
 
+void InstructionScreen::DrawItemAnimation(const char* item, const char* animation,
+                                          AnimationState& state, std::span<const int> xs, int y) {
+    ItemDef* def = FindItemDef(item);
+    if (!def)
+        return;
+    def->animation.Advance(state, animation);
+    Surface* picture = nullptr;
+    platform::Rect source{};
+    def->animation.GetFrame(state, &picture, &source);
+    if (!picture || !BackBuffer)
+        return;
+    for (int x : xs) BackBuffer->BltFast(x, y, *picture, &source, true);
+}
+
 int InstructionScreen::Run() {
     ++frameCounter_;
     now_ = platform::TimeMs();
@@ -269,14 +284,16 @@ int InstructionScreen::Run() {
             DrawIcon(Ring4, 50, 70);
             DrawIcon(Ring5, 50, 200);
             break;
-        case 7:
-            // The "GO_HELP" animation of the item definition "Teleport" is drawn here at
-            // (50, 400) once the item definitions exist.
+        case 7: {
+            constexpr int xs[] = {50};
+            DrawItemAnimation("Teleport", "GO_HELP", teleportState_, xs, 400);
             break;
-        case 8:
-            // The "GO" animation of the item definition "KeyMain" is drawn here seven times
-            // at x = 50, 90, ..., 290, y = 100 once the item definitions exist.
+        }
+        case 8: {
+            constexpr int xs[] = {50, 90, 130, 170, 210, 250, 290};
+            DrawItemAnimation("KeyMain", "GO", keyState_, xs, 100);
             break;
+        }
         default:
             break;
     }

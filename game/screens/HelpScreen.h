@@ -3,6 +3,7 @@
 // shop picture, with pictures, item icons and animated heroes that illustrate them, the
 // shop keeper animated at the bottom, sea sounds and the shop music. The music that played
 // before is saved on entry and resumed when the player leaves with Escape.
+#include <span>
 #include <string>
 
 #include "Engine/AnimationSet.h"
@@ -35,6 +36,9 @@ private:
     void DrawKeeper(std::uint32_t now);
     void DrawHero(int which, std::uint32_t now);
     void DrawIcon(int icon, int x, int y);
+    // Advances the item definition's animation in `state` and blits its frame at (x, y).
+    void DrawItemAnimation(const char* item, const char* animation, AnimationState& state,
+                           std::span<const int> xs, int y);
 
     Surface* page_surface_ = nullptr;
     Surface* clean_ = nullptr;
@@ -45,6 +49,9 @@ private:
     AnimationState keeperState_{};
     AnimationSet heroes_[2];
     AnimationState heroStates_[2]{};
+    // The item animations of the last two pages; they keep their state across visits.
+    AnimationState teleportState_{};
+    AnimationState keyState_{};
     std::uint32_t now_ = 0;
     std::uint32_t nextQuestion_ = 0;
     std::uint32_t nextHeroSwitch_[2] = {};

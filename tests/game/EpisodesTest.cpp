@@ -4,6 +4,7 @@
 #include "Engine/FramesHolder.h"
 #include "EpisodeStartFixture.h"
 #include "engine/FakeMusicBackend.h"
+#include "game/Level.h"
 #include "platform/Audio.h"
 
 namespace {
@@ -227,6 +228,30 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     const int shown = TheLoadScreen.filesLoaded;
     for (int i = 0; i < 8; ++i) DataFilePtr{LoadDataFile("map\\message.bmp")};
     EXPECT_EQ(TheLoadScreen.filesLoaded, shown);
+}
+
+TEST_F(EpisodesTest, StartEpisodeEndsWithTheHeroInTheWorldStartLevel) {
+    WriteEpisodeFiles();
+    testsupport::WriteFile("Levels/Castle/episode.ini",
+                           "[Kestrunde]\nPath = Levels\\Castle\nBorder = 0,0,3,3\n"
+                           "World start = 2,1\nPlayer start = 240,320\n");
+    WriteList("Levels.txt", "*EPISODE\n{\n*PATH Castle\n}\n");
+    StartFromMenu();
+    ASSERT_EQ(StartEpisode("Castle", u"The Castle", 2), 1);
+    EXPECT_EQ(CurrentMapColumn, 2);
+    EXPECT_EQ(CurrentMapRow, 1);
+    ASSERT_NE(CurrentLevel, nullptr);
+    EXPECT_EQ(CurrentLevel, LevelTable[2 + 1 * kMapColumns].get());
+    ASSERT_NE(HeroCreature, nullptr);
+    EXPECT_EQ(HeroCreature->type, 2);
+    EXPECT_EQ(HeroCreature->x, 240);
+    EXPECT_EQ(HeroCreature->y, 320);
+    EXPECT_EQ(HeroCreature->pParentLevel, CurrentLevel);
+    EXPECT_EQ(RecentLevels[0], CurrentLevel);
+    EXPECT_NE(folder.log().find("Level switched to (2,1)\n"), std::string::npos);
+    EndSession(0);
+    EXPECT_EQ(HeroCreature, nullptr);
+    EXPECT_EQ(CurrentLevel, nullptr);
 }
 
 TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {

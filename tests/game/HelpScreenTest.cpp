@@ -1,6 +1,7 @@
 // The help pages: page turning, the help line, pictures, icons, figures and the music.
 #include "ScreenTestFixture.h"
 #include "engine/FakeMusicBackend.h"
+#include "game/Items.h"
 #include "game/screens/HelpScreen.h"
 #include "platform/Audio.h"
 
@@ -201,6 +202,30 @@ TEST_F(HelpScreenTest, PicturesIconsAndFiguresSitWherePagesShowThem) {
             EXPECT_EQ(BackPixel(105, 200 - 30 + 5), To565(kShopColour));
         }
     }
+}
+
+TEST_F(HelpScreenTest, TheLastTwoPagesShowTheTeleportAndTheKeysFromTheItemDefinitions) {
+    testsupport::WriteFile("Items/f0.bmp", SolidBmp(8, 8, 0xFF8000));
+    testsupport::WriteFile("Items/f1.bmp", SolidBmp(8, 8, 0x00FF80));
+    testsupport::WriteFile("Items/Set.anm",
+                           "*PARAMS\n{\n *BITMAP_SIZE 8, 8\n}\n"
+                           "*SURFACE Sheet\n{\n *SIZE 2, 1\n *FILES f0, f1\n}\n"
+                           "*ANIMATION GO\n{\n *FRAME Sheet, 0, 100\n}\n"
+                           "*ANIMATION GO_HELP\n{\n *FRAME Sheet, 1, 100\n}\n");
+    testsupport::WriteFile("Items/items.ini",
+                           "*ITEM Teleport\n{\n *ANIMATION_FILE Set\n *SCORE 1\n}\n"
+                           "*ITEM KeyMain\n{\n *ANIMATION_FILE Set\n *SCORE 100\n}\n");
+    ASSERT_EQ(LoadItems(), 1);
+    ShowHelp();
+    Frames(10);
+    while (TheInstructionScreen.PageIndex() < 7) Frame({kKeyDown});
+    Frame();
+    EXPECT_EQ(BackPixel(54, 404), To565(0x00FF80)) << "the teleport's GO_HELP";
+    Frame({kKeyDown});
+    Frame();
+    for (int x = 50; x <= 290; x += 40) EXPECT_EQ(BackPixel(x + 4, 104), To565(0xFF8000)) << x;
+    EXPECT_EQ(BackPixel(334, 104), To565(kShopColour)) << "seven keys only";
+    ClearItemDefs();  // before the graphics go, which own the sheets
 }
 
 TEST_F(HelpScreenTest, CaptionTextIsNeverUsedAsAFormat) {
