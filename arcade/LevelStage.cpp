@@ -62,14 +62,14 @@ void UpdateTexts() {
 }
 
 void SetPerspectiveCamera() {
+    const float offset = CameraMatrix.py;
     r3d_MatrixIdentity(&CameraMatrix);
     r3d_MatrixRotateAxis(&CameraMatrix, 1.0f, 0.0f, 0.0f, std::numbers::pi_v<float> / 4.0f);
     CameraMatrix.px = 0.0f;
     CameraMatrix.pz = kPerspectiveCameraZ;
     // While the scene slides out the transition owns the camera's y, so the slide can reach
     // its end; otherwise the tilted view stands at its own height.
-    if (AppState != APP_LEAVE)
-        CameraMatrix.py = kPerspectiveCameraY;
+    CameraMatrix.py = AppState == APP_LEAVE ? offset : kPerspectiveCameraY;
 }
 
 void DrawScene() {
