@@ -370,8 +370,10 @@ void AddLevelStage(const MarkupTag& tag) {
     if (const char* name = tag.GetAttribute("LIVES_FONT"))
         stage.livesFont = FindFont(name);
     (void)tag.GetAttribute("POWER_UP_FONT");  // read, and without effect
-    if (tag.GetAttribute("PERSPECTIVE") && tag.GetAttributeInt("PERSPECTIVE") != 0)
-        stage.perspective = 1;
+    if (tag.GetAttribute("PERSPECTIVE")) {
+        if (const std::int32_t value = tag.GetAttributeInt("PERSPECTIVE"); value != 0)
+            stage.perspective = value;
+    }
     std::fill(std::begin(stage.powerUpBag), std::end(stage.powerUpBag), nullptr);
 }
 

@@ -135,6 +135,30 @@ TEST_F(StageFake, TheLoaderBuildsStagesWithTheirFontsTextsAndTheSceneObjects) {
     EXPECT_NE(LoadingFont, nullptr);
 }
 
+TEST_F(StageFake, TheFrameLoopRunsTheStagesInPlayOrderThroughItsHooks) {
+    Load();
+    const FrameLoopHooks& hooks = GetFrameLoopHooks();
+    ASSERT_TRUE(hooks.stageCount && hooks.activateFirstStage && hooks.runFirstStage &&
+                hooks.runCurrentStage && hooks.firstStageHasNext && hooks.dropFirstStage &&
+                hooks.clearConfiguration && hooks.rewriteTextures);
+    EXPECT_EQ(hooks.stageCount(), 2);
+    LevelCounter = -1;
+    hooks.activateFirstStage();
+    EXPECT_EQ(LevelCounter, 0);
+    EXPECT_EQ(TextList.count, 1) << "the first stage's text runs";
+    FrameTicks = 4;
+    EXPECT_EQ(hooks.runFirstStage(), 1);
+    EXPECT_TRUE(hooks.firstStageHasNext());
+    hooks.dropFirstStage();
+    EXPECT_EQ(hooks.stageCount(), 1);
+    EXPECT_TRUE(TextList.Empty()) << "the finished stage took its texts along";
+    hooks.activateFirstStage();
+    EXPECT_EQ(LevelCounter, 1);
+    EXPECT_FALSE(hooks.firstStageHasNext());
+    EXPECT_EQ(hooks.runCurrentStage(), 0) << "nothing left in the last stage";
+    hooks.rewriteTextures();  // colours and tints again, without a fault
+}
+
 TEST_F(StageFake, ClearingAConfigurationEmptiesItsListsSoAReloadDoesNotPileUp) {
     Load();
     StageList.GoHead();
