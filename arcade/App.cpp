@@ -3,10 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/ImageCache.h"
 #include "arcade/InputPoll.h"
 #include "arcade/KeyTable.h"
+#include "arcade/LevelStage.h"
+#include "arcade/Maths.h"
+#include "arcade/ModelRegistry.h"
+#include "arcade/Random.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
 #include "platform/Clock.h"
@@ -20,6 +26,7 @@
 #include "render3d/Lights.h"
 #include "render3d/Matrix.h"
 #include "render3d/MessageBox.h"
+#include "render3d/SmoothStretch.h"
 #include "render3d/Surface.h"
 #include "render3d/SurfaceBlits.h"
 
@@ -373,7 +380,8 @@ void WindowedResize() {
 void DestroyMainWindow() {
     r3d_Shutdown();
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
-    // The sound shuts down here (when it is on) once the audio module exists.
+    if (SoundFlag)
+        ShutdownSound();
     platform::CloseFirstJoystick();
     FreeLoadingFont();
     quitPosted = true;
@@ -404,12 +412,14 @@ void MainWndProc(const platform::Event& event) {
     switch (event.type) {
         case T::Activate:
             if (event.active) {
-                // CurrentSong resumes here once the audio module exists.
+                if (CurrentSong)
+                    CurrentSong->Resume();
                 if (IsWindowed)
                     IsActive = 1;
                 DebugOutput("RESUMED\n");
             } else {
-                // CurrentSong pauses here once the audio module exists.
+                if (CurrentSong)
+                    CurrentSong->Pause();
                 DebugOutput("PAUSED\n");
                 IsActive = 0;
             }
@@ -530,7 +540,8 @@ int RunMessageLoop() {
                 InitApp();
                 IsInitialised = 1;
             }
-            // CurrentSong resumes here once the audio module exists.
+            if (CurrentSong)
+                CurrentSong->Resume();
             AppFrame();
         } else {
             platform::WaitEvent();  // nothing runs until the window is active again
@@ -576,23 +587,23 @@ int InitApp() {
     platform::SetWorkingFolder(platform::ProgramFolder());
     r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
     r3d_SetTime(0);
-    // BuildSinCosTables runs here once the maths module exists.
+    BuildSinCosTables();
     // The score file name becomes "pack1.hs" and WriteDefaultScoreFiles runs here once the
     // high-score tables exist.
-    // The model registry's 256 names are emptied here once the registry exists.
+    ClearModelRegistry();
     r3d_MatrixIdentity(&CameraMatrix);
-    // The panel matrix and the spare matrix are set to identity here once the level stage
-    // exists.
+    r3d_MatrixIdentity(&PanelMatrix);
+    r3d_MatrixIdentity(&SpareMatrix);
     r3d_EnableSpecular(1);
     r3d_SetLightLocationColor(1.2f, 1.2f, -9.0f, 1.0f, 1.0f, 1.0f);
     r3d_LightSetAmbient(0.0f, 0.0f, 0.0f);
     r3d_SetFilteringAndMipMapOptions(3);
     CameraMatrix.pz = -10.0f;
     CameraMatrix.py = 0.0f;
-    // The runtime random generator is seeded with platform::TimeMs() here once the maths
-    // module exists.
+    SeedRuntimeRand(platform::TimeMs());
     InitStars();
-    // InitSound and LoadImageCache run here once the audio and the image cache exist.
+    InitSound();
+    LoadImageCache();
     LoadLoadingImage();
     ShowLoadingScreen();
     SetNextConfigName(kHomeConfigName);
@@ -601,6 +612,7 @@ int InitApp() {
     frameHooks.pollControls = PollControlState;
     frameHooks.loadScreenConfig = LoadScreenConfigHook;
     SetFrameLoopHooks(frameHooks);
+    ConnectLevelStages();
     return 1;
 }
 
@@ -616,8 +628,9 @@ void LoadLoadingImage() {
         LoadingSurface = 0;
         return;
     }
-    // The surface is filled with _r3d_SmoothStretch from the cached "loading.bmp" here once
-    // the image cache exists.
+    const int picture = FindCachedImage("loading.bmp");
+    if (picture >= 0)
+        _r3d_SmoothStretch(picture, LoadingSurface);
 }
 
 void ShowLoadingScreen() {

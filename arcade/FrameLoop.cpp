@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "arcade/App.h"
+#include "arcade/Audio.h"
 #include "arcade/GameObject.h"
 #include "arcade/KeyTable.h"
 #include "platform/Clock.h"
@@ -25,6 +26,8 @@ std::uint32_t LastFrameClock = 0;
 _R3D_MATRIX CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
 float CameraHistory[3] = {0, 0, 0};
 std::uint32_t GameEndTime = 0;
+std::int32_t MusicVolume = kStartMusicVolume;
+std::int32_t SoundVolume = kStartSoundVolume;
 DrawListEntry DrawList[kDrawListSize];
 int DrawListCount = 0;
 int PolygonCount = 0;
@@ -108,8 +111,10 @@ void StepStart() {
 }
 
 void StepEnter() {
-    // CurrentSong starts here, and with sound on SetVolumes(MusicVolume, SoundVolume, 0),
-    // once the audio module exists.
+    if (CurrentSong)
+        CurrentSong->Play();
+    if (SoundFlag)
+        SetVolumes(static_cast<float>(MusicVolume), static_cast<float>(SoundVolume), 0);
     if (StageCount() > 0 && hooks.activateFirstStage)
         hooks.activateFirstStage();
     AppState = APP_RUN;
@@ -141,8 +146,11 @@ void StepLeave() {
         hooks.runCurrentStage();  // the scene keeps running while it slides out
     float& offset = CameraMatrix.py;
     offset = std::min(offset + kTransitionStep, kTransitionOut);
-    // With a loaded song and sound on, SetVolumes(MusicVolume x (16 - offset) / 16,
-    // SoundVolume x (16 - offset) / 16, 0) fades both out here once the audio module exists.
+    if (CurrentSong && CurrentSong->song != 0 && SoundFlag) {
+        const float fade = (kTransitionOut - offset) / kTransitionOut;
+        SetVolumes(static_cast<float>(MusicVolume) * fade, static_cast<float>(SoundVolume) * fade,
+                   0);
+    }
     if (offset == kTransitionOut && CameraHistory[0] == kTransitionOut &&
         CameraHistory[1] == kTransitionOut && CameraHistory[2] == kTransitionOut) {
         if (hooks.clearConfiguration)
@@ -321,6 +329,8 @@ void ResetFrameLoop() {
     CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
     std::fill(std::begin(CameraHistory), std::end(CameraHistory), 0.0f);
     GameEndTime = 0;
+    MusicVolume = kStartMusicVolume;
+    SoundVolume = kStartSoundVolume;
     DrawListCount = 0;
     PolygonCount = 0;
     pace = PaceState{};

@@ -33,6 +33,12 @@ inline constexpr float kTransitionStep = 0.4f;  // per frame
 // The offset of the three previous frames, oldest first.
 extern float CameraHistory[3];
 
+// Music and effect volumes in whole percent, 0 .. 100, handed to SetVolumes.
+inline constexpr std::int32_t kStartMusicVolume = 90;
+inline constexpr std::int32_t kStartSoundVolume = 25;
+extern std::int32_t MusicVolume;
+extern std::int32_t SoundVolume;
+
 // FrameClock when the game ended (the last life lost); 0 while a game runs.
 extern std::uint32_t GameEndTime;
 

@@ -87,6 +87,10 @@ void SetScreenConfigHandlers(const ScreenConfigHandlers& newHandlers) {
     handlers = newHandlers;
 }
 
+const ScreenConfigHandlers& GetScreenConfigHandlers() {
+    return handlers;
+}
+
 void DispatchScreenConfig(std::string_view text) {
     if (!loaderTag)
         loaderTag = std::make_unique<MarkupTag>();

@@ -61,6 +61,8 @@ struct ScreenConfigHandlers {
     void (*afterLoad)() = nullptr;
 };
 void SetScreenConfigHandlers(const ScreenConfigHandlers& handlers);
+// The handlers in force, so that each module can connect its own entries.
+const ScreenConfigHandlers& GetScreenConfigHandlers();
 
 // Loads NextConfigName; always 0 (the argument is not used). A file that cannot be read,
 // or that is not a scrambled packed block, leaves a log line and posts nothing, so the

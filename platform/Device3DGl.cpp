@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/Device3DMessageBox.h"
+#include "platform/Script.h"
 
 namespace platform {
 
@@ -485,6 +486,9 @@ public:
             swapInterval_ = interval;
         }
         fbo_.bindFramebuffer(GL_READ_FRAMEBUFFER, fboName_);
+        if (ScriptedSessionActive()) {
+            RecordPresentedFrame(s);
+        }
         fbo_.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
@@ -1044,7 +1048,49 @@ private:
     }
 
     // The video subsystem stays up: the process's other SDL users may share it.
-    void Teardown() { ReleaseDirectDraw(); }
+    void Teardown() {
+        if (captureHooked_) {
+            SetFrameCaptureHook({});
+            captureHooked_ = false;
+        }
+        ReleaseDirectDraw();
+    }
+
+    // Scripted sessions: keeps the presented part of the back buffer for captures.
+    void RecordPresentedFrame(const Rect3D& s) {
+        const int w = std::clamp(s.Width(), 0, width_);
+        const int h = std::clamp(s.Height(), 0, height_);
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        const std::size_t pitch = std::size_t(w) * 4;
+        std::vector<std::uint8_t> raw(pitch * std::size_t(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(s.left, height_ - s.top - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        presented_.width = w;
+        presented_.height = h;
+        presented_.pixels.resize(raw.size());
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(&presented_.pixels[std::size_t(y) * pitch],
+                        &raw[std::size_t(h - 1 - y) * pitch], pitch);
+        }
+        for (std::size_t i = 3; i < presented_.pixels.size(); i += 4) {
+            presented_.pixels[i] = 255;
+        }
+        if (!captureHooked_) {
+            SetFrameCaptureHook([this](RgbaImage& out) {
+                if (presented_.pixels.empty()) {
+                    return false;
+                }
+                out = presented_;
+                return true;
+            });
+            captureHooked_ = true;
+        }
+    }
+
+    RgbaImage presented_;
+    bool captureHooked_ = false;
 
     GlFbo fbo_;
     SDL_Window* window_ = nullptr;

@@ -46,6 +46,37 @@ TEST_F(PelliwhirlRun, ScriptedRunTakesTheWindowRunsFramesAndClosesCleanly) {
     ASSERT_TRUE(image);
 }
 
+// The home screen is drawn: the starfield, the title text and the scene object light up
+// the captured frame, and the title's letters stand in its upper half.
+TEST_F(PelliwhirlRun, TheHomeScreenShowsItsStarsTextAndObject) {
+    UseScript(
+        "90 capture home.png\n"
+        "100 close\n");
+    ASSERT_EQ(Run(), 0) << Output();
+    const auto png = platform::ReadWholeFile(runDir + "/home.png");
+    ASSERT_TRUE(png);
+    auto image = platform::DecodePng(*png);
+    ASSERT_TRUE(image);
+    ASSERT_GT(image->width, 0);
+    ASSERT_GT(image->height, 0);
+    const auto pixel = [&](int x, int y) {
+        return &image->pixels[(std::size_t(y) * image->width + x) * 4];
+    };
+    int lit = 0, yellowTop = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const std::uint8_t* p = pixel(x, y);
+            if (p[0] > 16 || p[1] > 16 || p[2] > 16)
+                ++lit;
+            // The yellow font: red and green high, blue well below them.
+            if (y < image->height / 2 && p[0] > 180 && p[1] > 180 && p[2] + 40 < p[1])
+                ++yellowTop;
+        }
+    }
+    EXPECT_GT(lit, 1000) << "the frame is not black";
+    EXPECT_GT(yellowTop, 50) << "the title's letters";
+}
+
 TEST_F(PelliwhirlRun, SavedSettingsAreReadAndADamagedFileIsRepaired) {
     // A short file: what it lacks keeps its start value (High Detail on).
     testsupport::WriteFile(runDir + "/display.dat",
@@ -79,7 +110,8 @@ TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
     ASSERT_EQ(Run(), 0) << Output();
     std::string out = Output();
     // The loader names each top-level tag it meets, in file order.
-    EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nLEVEL\nNEXT_CONFIG\n")) << out;
+    EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nMODELS\nFONTS\nOBJECT\nLEVEL\nTEXT\nNEXT_CONFIG\n"))
+        << out;
     EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
 
     // Without the file the loader says so and the program waits, then closes cleanly.
