@@ -347,6 +347,8 @@ void DrawProjectiles(Surface* target) {
         if (Free(p) || Has(p, kWeaponInvisible))
             continue;
         const AnimationSet* set = WeaponSet(p);
+        if (!set)
+            continue;
         Surface* sheet = nullptr;
         platform::Rect rect{};
         set->GetFrame(p.anim, &sheet, &rect);

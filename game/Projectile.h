@@ -44,8 +44,8 @@ struct Projectile {
     std::uint32_t lastHitFrame;
     float vx, vy;  // "ballistic_sl" velocity
     Creature* owner;
-    std::int32_t group;    // movement-specific
-    std::int32_t kind;     // movement-specific
+    std::int32_t group;    // read and set by the movement
+    std::int32_t kind;     // read and set by the movement
     std::int32_t phase;    // rolling state 0..3
     std::int32_t heading;  // 0 left, 1 right
 };

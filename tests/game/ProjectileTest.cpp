@@ -648,6 +648,12 @@ TEST_F(ProjectileTest, HelicopterAndGribarusStarts) {
     EXPECT_FLOAT_EQ(LastSpawnedProjectile->centreY, 120.0f);
 }
 
+TEST_F(ProjectileTest, SummoningAnUnknownTypeCreatesNothing) {
+    Fire("summon", 100, 100, 0, 99, 0);
+    for (const auto& slot : level->creatures) EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(Flying(), 0);
+}
+
 TEST_F(ProjectileTest, ASecondStormEndsTheFirst) {
     Describe(kTestWeapon, "storm", "storm", 2.0f, 4000.0f);
     for (const char* piece : {"bt_storm1", "bt_storm2", "bt_storm3"})
