@@ -319,7 +319,7 @@ void GreenParticles(Projectile& p) {
 void WhiteParticles(Projectile& p) {
     if (p.age % 4 != 0)
         return;
-    const int s = p.moveEffect.param2 != 0 ? std::abs(p.moveEffect.param2) : 16;
+    const int s = p.moveEffect.param2 != 0 ? p.moveEffect.param2 : 16;
     for (int i = 0; i < p.moveEffect.param1; ++i) {
         const int x = static_cast<int>(p.x) + Rand() % (2 * s) - s;
         const int y = static_cast<int>(p.y) + Rand() % 32 - 16;
