@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/SoundBank.h"
 #include "game/DefinitionText.h"
+#include "game/Projectile.h"
 #include "platform/Paths.h"
 
 const char* const WeaponNames[kWeaponSlots] = {
@@ -144,7 +145,7 @@ void ReadKey(WeaponDesc& desc, const char* key, const char* value) {
 }
 
 void ClearProjectileTable() {
-    // the projectile table is cleared here once the projectiles exist
+    ClearProjectiles();
 }
 
 }  // namespace
