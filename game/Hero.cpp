@@ -11,19 +11,14 @@
 #include "game/EpisodeData.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
+#include "game/Projectile.h"
 #include "game/screens/MenuScreen.h"
 
 std::int32_t Ring5Active = 0;
 
 namespace {
 
-// Until the projectile table exists nothing flies: the weapon never reports a shot.
-int NoFire(Creature*, float, WeaponBelt&, int*) {
-    // FireWeapon of the projectile table is called here once it exists
-    return 0;
-}
-
-HeroFireFunction FireFunction = NoFire;
+HeroFireFunction FireFunction = FireWeapon;
 
 // The joystick button of "next" as seen at the previous query.
 bool NextButtonWasDown = false;
@@ -59,7 +54,7 @@ PlayerActions ReadPlayerActions() {
 }
 
 void SetHeroFireFunction(HeroFireFunction fire) {
-    FireFunction = fire ? fire : NoFire;
+    FireFunction = fire ? fire : FireWeapon;
 }
 
 void RegisterHeroCreatures() {

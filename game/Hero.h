@@ -34,8 +34,8 @@ PlayerActions ReadPlayerActions();
 // Fires the selected slot of belt for the creature at angle degrees; 1 when it fired, 0
 // otherwise; the reload time goes to reloadOut when there is one.
 using HeroFireFunction = int (*)(Creature* creature, float angle, WeaponBelt& belt, int* reloadOut);
-// The hero's shots go through this seam (the shape of the projectile table's FireWeapon);
-// none restores the default, which fires nothing until FireWeapon is connected here.
+// The hero's shots go through this seam; none restores the default, the projectile table's
+// FireWeapon.
 void SetHeroFireFunction(HeroFireFunction fire);
 
 class Hero : public Creature {

@@ -17,6 +17,7 @@
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Projectile.h"
 #include "game/Startup.h"
 #include "platform/Clock.h"
 
@@ -171,7 +172,7 @@ void SwitchLevel(int column, int row, int heroX, int heroY) {
         hero->pParentLevel = level;
     }
 
-    // the projectiles are cleared here once they exist
+    ClearProjectiles();
     ClearParticles();
     PrerenderNeeded = 1;
     PartialRedraw = 0;

@@ -19,6 +19,7 @@
 #include "game/Config.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
+#include "game/Hero.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -282,6 +283,7 @@ int EngineInit(int fullscreen) {
     StartClockTimer();
     LoadItems();
     PickupHooks.keyFound = KeyFound;
+    RegisterHeroCreatures();
     EngineReady = 1;
     return 1;
 }
