@@ -1,0 +1,86 @@
+// The explosion banks on the recording device: the 160 frame models keep their load-time
+// size through repaints, and live shards are drawn far first after the other groups.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arcade/Debris.h"
+#include "arcade/FrameLoop.h"
+#include "arcade/Maths.h"
+#include "arcade/ModelRegistry.h"
+#include "render3d/ModelFixtures.h"
+
+namespace {
+
+using namespace r3dtest;
+
+const ModelFileData kQuad = Model({Triangle(0, Mat(1, 1, 1, 1))});
+
+constexpr const char* kPatterns[kExplosionBanks] = {"eb%d", "ed%d", "er%d", "eg%d",  "ebl%d",
+                                                    "ey%d", "ep%d", "ec%d", "eb2%d", "ed2%d"};
+
+class ExplosionBanks : public ModelFake {
+protected:
+    void SetUp() override {
+        ModelFake::SetUp();
+        ClearModelRegistry();
+        BuildSinCosTables();
+        ResetDebrisPool();
+        std::vector<ArchiveMember> files{File("m\\quad.mdl", Bytes(kQuad))};
+        Archive(files);
+        for (int b = 0; b < kExplosionBanks; ++b)
+            for (int f = 0; f < kBankFrames; ++f) {
+                char name[16];
+                std::snprintf(name, sizeof name, kPatterns[b], f);
+                ASSERT_EQ(FindModel(name, "quad.mdl"), b * kBankFrames + f);
+            }
+        LoadModels();
+    }
+    void TearDown() override {
+        ResetDebrisPool();
+        UnloadModels();
+        ModelFake::TearDown();
+    }
+};
+
+TEST_F(ExplosionBanks, FramesAreScaledOnceAndRepaintsKeepTheirSize) {
+    LoadExplosionBanks();
+    EXPECT_EQ(FirstDebrisFrame, 16);
+    struct Row {
+        int model;
+        float scale;
+    };
+    const Row rows[] = {{0, 1.0f},         {15, 1.0f + 15 / 48.0f}, {16 + 3, 1.0f + 3 / 48.0f},
+                        {128, 1.4f},       {128 + 8, 1.4f - 0.5f},  {144, 3.0f},
+                        {159, 3.0f - 2.5f}};
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        for (const Row& r : rows)
+            EXPECT_FLOAT_EQ(ModelRegistry[r.model].scaleFactor, r.scale)
+                << r.model << " after " << repaint << " repaints";
+        BuildExplosionBanks(1);
+    }
+}
+
+TEST_F(ExplosionBanks, ShardsAreDrawnFarFirstBehindTheEarlierEntries) {
+    DrawListCount = 0;
+    _R3D_MATRIX other;
+    r3d_MatrixIdentity(&other);
+    other.pz = -50.0f;
+    ASSERT_TRUE(AddToDrawList(&other, 0, 2));
+    const float depths[] = {3.0f, 9.0f, -1.0f, 5.0f};
+    for (const float z : depths) {
+        DebrisShard& s = DebrisPool[std::size_t(DebrisRing)];
+        SpawnDebris(s);
+        *s.posZ = z;
+    }
+    AddDebrisToDrawList();
+    ASSERT_EQ(DrawListCount, 5);
+    EXPECT_EQ(DrawList[0].matrix, &other) << "only the shards are sorted";
+    const float expected[] = {9.0f, 5.0f, 3.0f, -1.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(DrawList[1 + i].matrix->pz, expected[i]) << i;
+    DrawListCount = 0;
+}
+
+}  // namespace
