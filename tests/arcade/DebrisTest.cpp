@@ -7,10 +7,15 @@
 #include <set>
 
 #include "arcade/App.h"
+#include "arcade/ArcadeArchive.h"
+#include "arcade/Audio.h"
 #include "arcade/Debris.h"
+#include "arcade/FrameLoop.h"
 #include "arcade/Maths.h"
 #include "arcade/Random.h"
 #include "arcade/TextEffect.h"
+#include "platform/Audio.h"
+#include "tools/media/WavWriter.h"
 
 namespace {
 
@@ -91,6 +96,16 @@ TEST_F(Debris, FreshShardsRiseOrFlySidewaysAndSlowDownEveryTick) {
     }
     EXPECT_FLOAT_EQ(*s.posX, x) << "speed is per tick, damped before the move";
     EXPECT_FLOAT_EQ(*s.posY, y);
+
+    // Only the frame's last logic tick turns the shard, by 0.004 radians per tick of the frame.
+    r3d_MatrixIdentity(&s.matrix);
+    FrameTicks = 10;
+    s.Update(false);
+    EXPECT_EQ(s.matrix.m[0], 1.0f);
+    s.Update(true);
+    EXPECT_NEAR(s.matrix.m[0], std::cos(0.04f), 1e-6f);
+    EXPECT_NEAR(std::fabs(s.matrix.m[1]), std::sin(0.04f), 1e-6f);
+    FrameTicks = 0;
 }
 
 TEST_F(Debris, TrailShardLivesSixteenMinusItsFrameTimesFortyNineTicks) {
@@ -222,6 +237,41 @@ TEST_F(Debris, WithoutAPlayerNothingIsPaid) {
     EXPECT_EQ(stage.killCount, 0);
     EXPECT_EQ(Live(), 18);
     PlayerList.AddTail();
+}
+
+// The explosion sound plays through the game's sound layer.
+class ExplosionSound : public arcadetest::ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        platform::AudioOpenManual();
+        SoundFlag = 0;
+        ChannelCount = kSoundChannels;
+        WriteArchive({{"audio\\boom.wav", wavwriter::Wave(1, 22050, 16, 2205)}});
+        ResetDebrisPool();
+    }
+    void TearDown() override {
+        ShutdownSound();
+        SoundFlag = 0;
+        ChannelCount = kSoundChannels;
+        platform::Mixer().Reset();
+        platform::AudioClose();
+        ArchiveTest::TearDown();
+    }
+};
+
+TEST_F(ExplosionSound, TheObjectsExplosionSoundIsPlayedOnce) {
+    InitSound();
+    GameObject o;
+    o.exploSound = GetSample("boom.wav", 0);
+    ASSERT_NE(o.exploSound, nullptr);
+    o.Explode(1.0f);
+    EXPECT_EQ(o.exploSound->channel, 0);
+    GameObject silent;  // no sound set: nothing plays
+    silent.Explode(1.0f);
+    SampleEntry* other = GetSample("boom.wav", 0);
+    other->Play();
+    EXPECT_EQ(other->channel, 1) << "one channel taken by the explosion";
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/ImageCache.h"
 #include "arcade/Maths.h"
 #include "arcade/ModelRegistry.h"
 #include "render3d/ModelFixtures.h"
+#include "render3d/Surface.h"
 
 namespace {
 
@@ -81,6 +83,40 @@ TEST_F(ExplosionBanks, ShardsAreDrawnFarFirstBehindTheEarlierEntries) {
     const float expected[] = {9.0f, 5.0f, 3.0f, -1.0f};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(DrawList[1 + i].matrix->pz, expected[i]) << i;
     DrawListCount = 0;
+}
+
+// A cached picture of w x h pixels, every pixel `fill`.
+int CachePicture(const char* name, int w, int h, std::uint32_t fill) {
+    int handle = -1;
+    EXPECT_EQ(r3d_SurfaceCreate(&handle, w, h), 1);
+    std::uint32_t* p = r3d_SurfaceGet(handle);
+    for (int i = 0; i < w * h; ++i) p[i] = fill;
+    ImageCache.AddTail();
+    ImageCache.current->surface = handle;
+    std::snprintf(ImageCache.current->name, sizeof ImageCache.current->name, "%s", name);
+    return handle;
+}
+
+TEST_F(ExplosionBanks, PaintingTakesTheAlphaFromTheMaskAndTheTintReplacesTheColour) {
+    // R, G, B, A in memory order: A << 24 | B << 16 | G << 8 | R.
+    const int colour = CachePicture("eb.bmp", 4, 2, 0x11332211u);
+    CachePicture("em.bmp", 4, 2, 0xFF0000C8u);  // mask red 200
+    PaintMaskedTexture("eb0", "eb.bmp", "em.bmp", 240);
+    const std::uint32_t alpha = 200u * 240u / 256u;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r3d_SurfaceGet(colour)[i], (alpha << 24) | 0x00332211u) << i;
+
+    const int fire = CachePicture("ed2.bmp", 2, 2, 0xFFFFFFFFu);
+    CachePicture("ed2m.bmp", 2, 2, 0x00000080u);  // mask red 128
+    PaintTintedMaskTexture("ed20", "ed2.bmp", "ed2m.bmp", 255, 96, 64, 255);
+    EXPECT_EQ(r3d_SurfaceGet(fire)[3], ((128u * 255u / 256u) << 24) | 0x004060FFu);
+
+    // A mask smaller than the colour picture leaves the picture as it was.
+    const int big = CachePicture("er.bmp", 8, 8, 0x01020304u);
+    CachePicture("small.bmp", 2, 2, 0xFFFFFFFFu);
+    PaintMaskedTexture("er0", "er.bmp", "small.bmp", 255);
+    EXPECT_EQ(r3d_SurfaceGet(big)[63], 0x01020304u);
+    _ImageCacheReset();
 }
 
 }  // namespace
