@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "arcade/ArcadeArchive.h"
 #include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/ImageCache.h"
@@ -13,6 +15,8 @@
 #include "arcade/ModelRegistry.h"
 #include "render3d/ModelFixtures.h"
 #include "render3d/Surface.h"
+#include "render3d/WadFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -117,6 +121,44 @@ TEST_F(ExplosionBanks, PaintingTakesTheAlphaFromTheMaskAndTheTintReplacesTheColo
     PaintMaskedTexture("er0", "er.bmp", "small.bmp", 255);
     EXPECT_EQ(r3d_SurfaceGet(big)[63], 0x01020304u);
     _ImageCacheReset();
+}
+
+// The demo archive's explosion pictures are listed, load, and paint a soft-edged frame.
+class DemoExplosionPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo = std::string(KR_BINARY_DIR) + "/demo/pelliwhirl";
+        if (!std::filesystem::exists(demo + "/grumm.ndx"))
+            GTEST_SKIP() << "demo data not built";
+        arcadetest::Boxes().clear();
+        _r3d_SetMessageBoxHook(arcadetest::RecordBox);
+        _wad_UnloadArchive();
+        _r3d_SurfaceTableReset();
+        _ImageCacheReset();
+    }
+    void TearDown() override {
+        _ImageCacheReset();
+        _r3d_SurfaceTableReset();
+        _wad_UnloadArchive();
+        _r3d_SetMessageBoxHook(nullptr);
+    }
+    std::string demo;
+};
+
+TEST_F(DemoExplosionPictures, EveryBankPictureLoadsAndTheMaskFadesToTheRim) {
+    testsupport::ScopedChdir in(demo);
+    LoadImageCache();
+    for (const char* name : {"eb.bmp", "ed.bmp", "er.bmp", "eg.bmp", "ebl.bmp", "ey.bmp", "ep.bmp",
+                             "ec.bmp", "ed2.bmp", "em.bmp", "ed2m.bmp"}) {
+        const int surface = FindCachedImage(name);
+        ASSERT_GE(surface, 0) << name;
+        EXPECT_EQ(r3d_SurfaceGetWidth(surface), 32) << name;
+    }
+    PaintMaskedTexture("ed0", "ed.bmp", "em.bmp", 255);
+    const std::uint32_t* p = r3d_SurfaceGet(FindCachedImage("ed.bmp"));
+    EXPECT_EQ(p[0] >> 24, 0u) << "the corner is clear";
+    EXPECT_GT(p[16 * 32 + 16] >> 24, 200u) << "the centre is nearly opaque";
+    EXPECT_TRUE(arcadetest::Boxes().empty());
 }
 
 }  // namespace
