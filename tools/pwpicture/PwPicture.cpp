@@ -221,15 +221,15 @@ Picture GameOverGlyph() {
     return p;
 }
 
-// An explosion colour picture: a speckled flame of the bank's colour, opaque; the game takes
+// An explosion colour picture: a grainy flame of the bank's colour, opaque; the game takes
 // its alpha from a mask picture.
 Picture ExplosionColour(int r, int g, int b) {
     const int side = 32;
     Picture p(side, side);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
-            const double speckle = 0.75 + 0.25 * std::sin(x * 1.7 + y * 2.3);
-            p.Set(x, y, Clamp(r * speckle), Clamp(g * speckle), Clamp(b * speckle));
+            const double grain = 0.75 + 0.25 * std::sin(x * 1.7 + y * 2.3);
+            p.Set(x, y, Clamp(r * grain), Clamp(g * grain), Clamp(b * grain));
         }
     }
     return p;
