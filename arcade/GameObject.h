@@ -161,6 +161,10 @@ struct GameObject {
     // Appends {matrix, model} to the frame's draw list with the model's triangle count. False,
     // and nothing added, when the object's model is not loaded or the list is full.
     bool AddToDrawList();
+
+    // The object's death effects: debris, its explosion sound, its points (with the cluster
+    // bonus) and their popup. The object itself stays; its owner removes it.
+    void Explode(float scale);
 };
 
 // A link of the wrecking-ball chain (its behaviour comes with the wrecking ball).

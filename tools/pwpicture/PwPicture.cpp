@@ -1,8 +1,9 @@
 // pwpicture: draws Pelliwhirl's demo pictures by code and writes them as image files the
 // 3D layer reads through DevIL: 32-bit TGA files (rows from the bottom) and one 24-bit BMP.
 //
-//   pwpicture DIR   writes DIR/graphics/loading.tga, the textures under DIR/textures and
-//                   the glyph pictures of the bitmap fonts under DIR/fonts
+//   pwpicture DIR   writes DIR/graphics/loading.tga and the explosion pictures, the
+//                   textures under DIR/textures and the glyph pictures of the bitmap fonts
+//                   under DIR/fonts
 //
 // Names follow the game's convention: a picture the game asks for as "x.bmp" is read from
 // the member "x.tga", whatever format its bytes are in.
@@ -220,6 +221,35 @@ Picture GameOverGlyph() {
     return p;
 }
 
+// An explosion colour picture: a grainy flame of the bank's colour, opaque; the game takes
+// its alpha from a mask picture.
+Picture ExplosionColour(int r, int g, int b) {
+    const int side = 32;
+    Picture p(side, side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double grain = 0.75 + 0.25 * std::sin(x * 1.7 + y * 2.3);
+            p.Set(x, y, Clamp(r * grain), Clamp(g * grain), Clamp(b * grain));
+        }
+    }
+    return p;
+}
+
+// An explosion mask: red falls from 255 at the centre to 0 at the rim (the alpha to come).
+Picture ExplosionMask(double sharpness) {
+    const int side = 32;
+    Picture p(side, side);
+    const double c = (side - 1) / 2.0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / c;
+            const int v = Clamp(255.0 * std::pow(std::max(0.0, 1.0 - r), sharpness));
+            p.Set(x, y, v, v, v);
+        }
+    }
+    return p;
+}
+
 bool Write(const std::filesystem::path& dir, const std::string& name,
            const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path path = dir / name;
@@ -253,5 +283,20 @@ int main(int argc, char** argv) {
     }
     ok = Write(dir, "fonts/loadingA.tga", Tga(LoadingGlyph())) && ok;
     ok = Write(dir, "fonts/loadingB.tga", Tga(GameOverGlyph())) && ok;
+    // The explosion banks' colour and mask pictures, "graphics\<name>.bmp".
+    struct Flame {
+        const char* name;
+        int r, g, b;
+    };
+    const Flame flames[] = {{"eb", 170, 170, 170}, {"ed", 255, 150, 40},  {"er", 255, 50, 40},
+                            {"eg", 60, 255, 80},   {"ebl", 70, 110, 255}, {"ey", 255, 240, 60},
+                            {"ep", 200, 70, 255},  {"ec", 60, 240, 255},  {"ed2", 255, 255, 255}};
+    for (const Flame& f : flames) {
+        ok = Write(dir, std::string("graphics/") + f.name + ".tga",
+                   Tga(ExplosionColour(f.r, f.g, f.b))) &&
+             ok;
+    }
+    ok = Write(dir, "graphics/em.tga", Tga(ExplosionMask(1.0))) && ok;
+    ok = Write(dir, "graphics/ed2m.tga", Tga(ExplosionMask(2.0))) && ok;
     return ok ? 0 : 1;
 }
