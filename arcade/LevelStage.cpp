@@ -9,6 +9,7 @@
 
 #include "arcade/App.h"
 #include "arcade/Audio.h"
+#include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
 #include "arcade/KeyTable.h"
@@ -401,14 +402,14 @@ void ClearConfiguration() {
     GlyphTintList.Clear();
     // PackList is drained here once the packs exist.
     SceneObjectList.Clear();
-    // ResetDebrisPool runs here once the debris exists.
+    ResetDebrisPool();
     FreeLoadingFont();
 }
 
 void RewriteTextures() {
     ApplyModelColours();
     ApplyGlyphTints();
-    // BuildExplosionBanks(1) repaints the explosion sprites here once the explosions exist.
+    BuildExplosionBanks(1);
 }
 
 void ConnectLevelStages() {
@@ -421,7 +422,13 @@ void ConnectLevelStages() {
     frame.dropFirstStage = DropFirstStage;
     frame.clearConfiguration = ClearConfiguration;
     frame.rewriteTextures = RewriteTextures;
+    // The other lists' entries join here, before the debris, once those lists exist.
+    frame.buildDrawList = AddDebrisToDrawList;
     SetFrameLoopHooks(frame);
+
+    LevelStageHooks stage = GetLevelStageHooks();
+    stage.updateDebris = [] { UpdateDebris(TickIndex == FrameTicks - 1); };
+    SetLevelStageHooks(stage);
 
     ScreenConfigHandlers loader = GetScreenConfigHandlers();
     loader.level = AddLevelStage;
@@ -429,6 +436,7 @@ void ConnectLevelStages() {
     loader.fonts = ReadFontsSection;
     loader.text = ReadStageText;
     loader.models = ReadModelsSection;
+    loader.afterLoad = LoadExplosionBanks;
     SetScreenConfigHandlers(loader);
 
     TextCounterSource = StageNumber;

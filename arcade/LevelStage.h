@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "arcade/CursorList.h"
+#include "arcade/Debris.h"
 #include "arcade/Font.h"
 #include "arcade/MarkupTag.h"
 #include "arcade/TextEffect.h"
@@ -20,7 +21,6 @@
 struct PowerUpDef;
 
 inline constexpr int kPowerUpBagSize = 1000;
-inline constexpr int kClusterCount = 32;
 inline constexpr float kPerspectiveCameraY = -6.774741f;
 inline constexpr float kPerspectiveCameraZ = -4.0f;
 inline constexpr float kCameraZ = -10.0f;
