@@ -12,6 +12,9 @@ namespace {
 
 AlienStageHooks StageHooks;
 
+// The head of the chain of every alien in existence (Alien::liveNext).
+Alien* LiveAliens = nullptr;
+
 constexpr const char* kStepFlagNames[kStepFlagCount] = {
     "ALIEN_DELETING",
     "ALIEN_WAITING",
@@ -274,13 +277,26 @@ Alien::Alien() {
     kind = KIND_ALIEN;
     maxSpeed = AlienMaxSpeed;
     // restVertices starts empty (the GameObject part's default).
+    liveNext = LiveAliens;
+    if (LiveAliens != nullptr) {
+        LiveAliens->livePrev = this;
+    }
+    LiveAliens = this;
 }
 
 Alien::~Alien() {
+    if (livePrev != nullptr) {
+        livePrev->liveNext = liveNext;
+    } else {
+        LiveAliens = liveNext;
+    }
+    if (liveNext != nullptr) {
+        liveNext->livePrev = livePrev;
+    }
     if (hasChildren) {
-        for (Alien* later = next; later != nullptr; later = later->next) {
-            if (later->parent == this) {
-                later->parent = nullptr;
+        for (Alien* other = LiveAliens; other != nullptr; other = other->liveNext) {
+            if (other->parent == this) {
+                other->parent = nullptr;
             }
         }
     }

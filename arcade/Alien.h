@@ -142,11 +142,18 @@ struct Alien : GameObject {
     AlienPath settlePath;
     AlienPath divePath;
     char name[kAlienNameSize] = {};
+    // Every alien in existence is on one chain of its own, apart from the lists, so that a
+    // parent going away can clear its children's `parent` whichever list they are on: the
+    // lists unlink an element before destroying it, so its own links lead nowhere then.
+    Alien* liveNext = nullptr;
+    Alien* livePrev = nullptr;
 
     Alien();
-    // Later aliens of the same list that ride on this one lose their parent; then the paths
-    // are emptied and the GameObject part goes.
+    // Every alien that rides on this one loses its parent; then the paths are emptied and
+    // the GameObject part goes.
     ~Alien();
+    Alien(const Alien&) = delete;
+    Alien& operator=(const Alien&) = delete;
 
     // Reads the ALIEN tag in tag, then its children from cursor (the text behind the tag)
     // up to "/ALIEN" or the end of the text; tag is reused for the children.
