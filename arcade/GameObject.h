@@ -165,6 +165,31 @@ struct GameObject {
     // The object's death effects: debris, its explosion sound, its points (with the cluster
     // bonus) and their popup. The object itself stays; its owner removes it.
     void Explode(float scale);
+    // Geometry and collisions (Geometry.cpp).
+
+    // Rebuilds the rotation of matrix so that the object points along (dx, dy, dz): turned
+    // about z and y toward the direction, then rolled about its own x axis by twist, which
+    // eases toward the roll that mode chooses (RotateType, and 6 for the ship) over the
+    // frame's ticks, by at most maxTwistDegrees per tick. The spin phase angle[0] advances
+    // by spinSpeed per tick; angle[1] and angle[2] keep the pitch and direction used. Once
+    // per frame, on its last tick.
+    void Orient(float dx, float dy, float dz, float spinSpeed, int mode, float maxTwistDegrees);
+    // 1 when the spheres of radius x scale around the two positions overlap (strictly).
+    int SpheresTouch(const GameObject& other, float scaleThis, float scaleOther) const;
+    // 1 when the two objects touch: the sphere test with the full radii, then up to 45
+    // random edge crossings of the two meshes in the x-y plane. The scales have no effect.
+    // An object without parts, or a part without vertices or triangles, never touches
+    // beyond the sphere test.
+    int Collides(const GameObject& other, float scaleThis, float scaleOther) const;
+    // One try of the mesh test on this object: 1 when the segment pointA-pointB of source
+    // (placed with source's matrix) crosses a random triangle edge of this object in the
+    // x-y plane.
+    int SegmentHitsTriangle(const GameObject& source, const _R3D_VERTEX& pointA,
+                            const _R3D_VERTEX& pointB) const;
+    // 1 when the object was put back at a side wall with its x speed reversed.
+    int BounceOffSideWalls();
+    // 1 when the object was put back at a side wall with its x speed 0.
+    int StopAtSideWalls();
 };
 
 // A link of the wrecking-ball chain (its behaviour comes with the wrecking ball).

@@ -420,5 +420,14 @@ int main(int argc, char** argv) {
                       " LINK=\"LINK_EXIT\" EXPLOSION_COLOR=\"COLOR_RED\" RADIUS=\"0\">\n"
                       "<OBJECT COLLISION_MODEL=\"b\" MODEL=\"missing\" POINTER=\"1\"/>"),
              FromText("<OBJECT LINK=\"LINK_TO_MENU_AND_MORE\" POINTS=\"-1e30\" DECAY=\"nan\">")});
+    w.Seeds(
+        "alien_definition",
+        {FromText("<ALIEN NAME=\"a\" MODEL=\"a\" X=\"1\" FIRE_FREQUENCY=\"10\" ROTATED=\"30\">\n"
+                  "<POINT TYPE=\"ATTACK\" X=\"1\" SPEED=\"3\" XDIR=\"1\"/>\n"
+                  "<STAGE NUMBER=\"0\" BANK=\"0\" TYPE=\"ALIEN_ATTACKING\" CLUSTER=\"2\"/>\n"
+                  "</ALIEN>\n<ALIEN COPY_PREVIOUS_ALIEN=\"1\" OFFSET_ALL_X=\"FLIP\" "
+                  "PARENT=\"a\">\n<POINT TYPE=\"CLEAR_ATTACK\"/></ALIEN>"),
+         FromText("<ALIEN COPY_ALIEN=\"a\" MODEL=\"nothing\"><STAGE NUMBER=\"24\" "
+                  "BANK=\"1\" CLUSTER=\"32\"><POINT TYPE=\"DIVE\"")});
     return w.ok() ? 0 : 1;
 }
