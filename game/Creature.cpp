@@ -792,7 +792,7 @@ void Creature::Think(AnimationSet& set) {
     SwitchLevelAtEdge();
     // 8.
     if (!ownAnimation) {
-        char name[16];
+        char name[24];
         const int digit = weapons.currentSlot + 1;
         if (striking)
             std::snprintf(name, sizeof name, "Strike%d", digit);
