@@ -19,6 +19,7 @@
 #include "render3d/Matrix.h"
 
 struct PowerUpDef;
+struct ScoreProcess;
 
 inline constexpr int kPowerUpBagSize = 1000;
 inline constexpr float kPerspectiveCameraY = -6.774741f;
@@ -35,9 +36,10 @@ inline constexpr float kDifficultyEasy = 8.0f;
 struct LevelStage {
     LevelStage* next = nullptr;
     LevelStage* prev = nullptr;
-    // The stage's aliens (CursorList<Alien>) and score processes (CursorList<ScoreProcess>)
-    // are held by their own modules until those join the stage (LevelStageHooks).
+    // The stage's aliens (CursorList<Alien>) are held by their own module until it joins the
+    // stage (LevelStageHooks).
     CursorList<TextEffect> texts;
+    CursorList<ScoreProcess> scoreProcesses;  // PROCESS_* tags; to ScoreProcessList on activation
     PowerUpDef* powerUpBag[kPowerUpBagSize] = {};
     Font* scoreFont = nullptr;
     Font* clusterFont = nullptr;
