@@ -14,12 +14,12 @@
 #include "arcade/CursorList.h"
 #include "arcade/Debris.h"
 #include "arcade/Font.h"
+#include "arcade/HighScores.h"
 #include "arcade/MarkupTag.h"
 #include "arcade/TextEffect.h"
 #include "render3d/Matrix.h"
 
 struct PowerUpDef;
-struct ScoreProcess;
 
 inline constexpr int kPowerUpBagSize = 1000;
 inline constexpr float kPerspectiveCameraY = -6.774741f;

@@ -3,6 +3,7 @@
 // key while its letters fly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,7 @@ using testsupport::WriteFile;
 
 ScoreEntry Entry(const char* name, std::uint32_t score, std::uint32_t level) {
     ScoreEntry e;
-    std::strncpy(e.name, name, kScoreNameSize - 1);
+    std::memcpy(e.name, name, std::min(std::strlen(name), kScoreNameSize - 1));
     e.score = score;
     e.level = level;
     return e;
@@ -211,7 +212,7 @@ TEST_F(ScoreFiles, TypedNameIsSavedInItsPlaceAndTheLastEntryFallsOff) {
     const ScoreTable t = Read();
     EXPECT_STREQ(t[0].name, "ZED ");
     EXPECT_EQ(t[0].score, 9000u);
-    EXPECT_EQ(t[0].level, 5u);  // LevelCounter 6 was raised to 7 by the activation
+    EXPECT_EQ(t[0].level, 6u);  // LevelCounter 6, raised to 7 by the activation, less 1
     EXPECT_EQ(t[1].score, 8000u);
     EXPECT_EQ(t[9].score, 4000u);
     // The name and its cursor joined the texts, and every letter is on its way out.
@@ -282,7 +283,7 @@ TEST_F(ScoreFiles, TableWaitsForAllLettersToRestBeforeAKeyEndsIt) {
 
     for (TextEffect* text = TextList.first; text; text = text->next)
         for (int j = 0; j < text->letterCount; ++j) text->letters[std::size_t(j)].phase = TEXT_IDLE;
-    Press(kVkSpace);
+    Press(0x20);
     EXPECT_TRUE(ScoreProcessList.Empty());
     const TextEffect& title = *TextList.first;
     ASSERT_GT(title.letterCount, 1);
