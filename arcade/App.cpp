@@ -6,6 +6,7 @@
 #include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/HighScores.h"
 #include "arcade/ImageCache.h"
 #include "arcade/InputPoll.h"
 #include "arcade/KeyTable.h"
@@ -588,8 +589,8 @@ int InitApp() {
     r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
     r3d_SetTime(0);
     BuildSinCosTables();
-    // The score file name becomes "pack1.hs" and WriteDefaultScoreFiles runs here once the
-    // high-score tables exist.
+    SetScoreFileName(kDefaultScoreFileName);
+    WriteDefaultScoreFiles();
     ClearModelRegistry();
     r3d_MatrixIdentity(&CameraMatrix);
     r3d_MatrixIdentity(&PanelMatrix);
@@ -613,6 +614,7 @@ int InitApp() {
     frameHooks.loadScreenConfig = LoadScreenConfigHook;
     SetFrameLoopHooks(frameHooks);
     ConnectLevelStages();
+    ConnectHighScores();
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
+#include "arcade/HighScores.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/ScreenConfig.h"
@@ -246,12 +247,14 @@ LevelStage::~LevelStage() {
     if (hooks.drainStageLists)
         hooks.drainStageLists(*this);
     texts.Clear();
+    scoreProcesses.Clear();
 }
 
 void LevelStage::Activate() {
     if (hooks.activateLists)
         hooks.activateLists(*this);
     TextList.TakeChain(texts);
+    ScoreProcessList.TakeChain(scoreProcesses);
     if (!perspective && CameraMatrix.pz == kPerspectiveCameraZ) {
         r3d_MatrixIdentity(&CameraMatrix);
         CameraMatrix.pz = kCameraZ;
@@ -392,6 +395,8 @@ void ClearConfiguration() {
     // CapsuleList and BulletList are drained here (destroy and free each) once the capsules
     // and the bullets exist.
     TextList.Clear();
+    // A process the screen left unfinished would keep the controls from being polled.
+    ScoreProcessList.Clear();
     // AlienList is drained here once the aliens exist.
     FontList.Clear();
     // ShipList is drained here (destroy and free each) once the ship exists.

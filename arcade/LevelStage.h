@@ -14,6 +14,7 @@
 #include "arcade/CursorList.h"
 #include "arcade/Debris.h"
 #include "arcade/Font.h"
+#include "arcade/HighScores.h"
 #include "arcade/MarkupTag.h"
 #include "arcade/TextEffect.h"
 #include "render3d/Matrix.h"
@@ -35,9 +36,10 @@ inline constexpr float kDifficultyEasy = 8.0f;
 struct LevelStage {
     LevelStage* next = nullptr;
     LevelStage* prev = nullptr;
-    // The stage's aliens (CursorList<Alien>) and score processes (CursorList<ScoreProcess>)
-    // are held by their own modules until those join the stage (LevelStageHooks).
+    // The stage's aliens (CursorList<Alien>) are held by their own module until it joins the
+    // stage (LevelStageHooks).
     CursorList<TextEffect> texts;
+    CursorList<ScoreProcess> scoreProcesses;  // PROCESS_* tags; to ScoreProcessList on activation
     PowerUpDef* powerUpBag[kPowerUpBagSize] = {};
     Font* scoreFont = nullptr;
     Font* clusterFont = nullptr;
