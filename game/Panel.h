@@ -43,6 +43,7 @@ extern FloatingNumber FloatingNumbers[kFloatingNumberSlots];
 // the eight belt icons. A missing file is logged and leaves that picture empty.
 void LoadHudSurfaces();
 void ReleaseHudSurfaces();
+// DrawHud(target) and DrawMiniMap(target, x, y) join here; not built yet.
 
 // Draws value (clamped to 0..999999999) with the named sprite of DigitsFrames at (x, y),
 // without leading zeros; 0 shows one digit.
