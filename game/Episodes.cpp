@@ -19,6 +19,7 @@
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Level.h"
+#include "game/Panel.h"
 #include "game/Weapons.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -267,8 +268,8 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     GameState.heroType = heroType;
     GameState.startTime = platform::TimeMs();
     GameSubState = SubStatePlaying;
-    // 16. The game screen is switched to here (argument 0) and the HUD surfaces loaded, once
-    //     both exist.
+    // 16. The game screen is switched to here (argument 0) once it exists.
+    LoadHudSurfaces();
     SessionRunning = true;
     // 17.
     LogPrint("\n");
@@ -292,7 +293,8 @@ void EndSession(int finished) {
     // 3.
     GameMapImage.Free();
     MessageImage.Free();
-    // 4. The HUD surfaces are released here too once they exist.
+    // 4.
+    ReleaseHudSurfaces();
     UnloadEpisode();
     // 5. An index outside the table (-1 before any episode was chosen) marks nothing.
     if (finished) {

@@ -12,6 +12,7 @@
 #include "game/GameState.h"
 #include "game/Items.h"
 #include "game/Level.h"
+#include "game/Panel.h"
 #include "game/Teleports.h"
 #include "platform/Clock.h"
 
@@ -69,9 +70,9 @@ void PickUp(ItemInstance& item, Creature& hero) {
     if (item.active)
         return;
     GameState.score += item.value;
-    // a floating number of the value is shown at the item here once floating numbers exist
+    SpawnFloatingNumber(static_cast<int>(item.x), static_cast<int>(item.y), item.value);
     if (bonus != 0) {
-        // a second floating number, of the bonus, is shown here once floating numbers exist
+        SpawnFloatingNumber(static_cast<int>(item.x), static_cast<int>(item.y), bonus);
         GameState.score += bonus;
     }
     if (item.pickupCount == 1) {

@@ -17,6 +17,7 @@
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Panel.h"
 #include "game/Projectile.h"
 #include "game/Startup.h"
 #include "platform/Clock.h"
@@ -162,7 +163,7 @@ void SwitchLevel(int column, int row, int heroX, int heroY) {
     level->ArmEmitters(1);
 
     SetupLevelLights();
-    // the floating numbers are cleared here once they exist
+    ClearFloatingNumbers();
     if (Creature* hero = HeroCreature) {
         hero->x = heroX;
         hero->y = heroY;
@@ -210,8 +211,7 @@ void Level::Tick() {
             item.x = static_cast<float>((emptyBlockRect[0] + emptyBlockRect[2]) / 2 + 40);
             item.y = static_cast<float>((emptyBlockRect[1] + emptyBlockRect[3]) / 2);
         } else {
-            // a floating number of the item's value is shown here once floating numbers
-            // exist
+            SpawnFloatingNumber(static_cast<int>(item.x), static_cast<int>(item.y), item.value);
             GameState.score += item.value;
             item.definition = 0;
         }
@@ -408,8 +408,7 @@ int HitEmptyBlock(Level& level, const BlockProbe& probe) {
         b.state = 0;
         BurstInside(b);
         FXPlaySound("Level.EmptyBlockBlow", 100, 50);
-        // a floating number of 50 is shown at the block's top-left corner here once
-        // floating numbers exist
+        SpawnFloatingNumber(b.x, b.y, kBlockReward);
         GameState.score += kBlockReward;
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lighting.h"
+#include "game/Panel.h"
 #include "game/Projectile.h"
 #include "game/Startup.h"
 #include "platform/Paths.h"
@@ -363,8 +364,7 @@ void DrainGold(Projectile& p) {
     const int p1 = p.hitEffect.param1;
     const int amount = p1 >= 2 ? 1 + Rand() % (p1 - 1) : 1;
     if (GameState.score > 0) {
-        // SpawnFloatingNumber(trunc(x), trunc(y), -amount) joins here once the floating
-        // numbers exist
+        SpawnFloatingNumber(static_cast<int>(p.x), static_cast<int>(p.y), -amount);
     }
     GameState.score = std::max(0, GameState.score - amount);
 }

@@ -19,11 +19,13 @@
 #include "game/Config.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
+#include "game/GameState.h"
 #include "game/Hero.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Panel.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -171,8 +173,13 @@ void WindowProc(const platform::Event& event) {
             SetScreenActive(event.active);
             AcquireInput(event.active);
             FXPauseMusic(event.active);
-            // Panel: while its surfaces exist, LoadHudSurfaces when active, else
-            // ReleaseHudSurfaces.
+            // The panel's surfaces exist while a session runs.
+            if (SessionRunning) {
+                if (event.active)
+                    LoadHudSurfaces();
+                else
+                    ReleaseHudSurfaces();
+            }
             break;
         case platform::EventType::Char:
             DispatchChar(event.character, event.keyData);
