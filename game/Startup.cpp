@@ -20,6 +20,7 @@
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/Hero.h"
+#include "game/Monster.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -284,6 +285,7 @@ int EngineInit(int fullscreen) {
     LoadItems();
     PickupHooks.keyFound = KeyFound;
     RegisterHeroCreatures();
+    RegisterMonsterCreatures();
     EngineReady = 1;
     return 1;
 }
