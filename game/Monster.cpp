@@ -667,9 +667,98 @@ Knight::Knight() : Monster(22) {
     attackRange = 800;
     speed = 0;
 }
+namespace {
+// The leap's upward speed for a hero d pixels away (integer arithmetic).
+int KnightLeapPower(int d) {
+    if (d < 120)
+        return (d - 50) * 50 / 65 + 50;
+    if (d < 210)
+        return (d - 115) * 50 / 90 + 100;
+    if (d < 310)
+        return (d - 205) * 50 / 100 + 150;
+    if (d < 450)
+        return (d - 305) * 50 / 140 + 200;
+    return 251;
+}
+}  // namespace
+
 void Knight::Think(AnimationSet& set) {
-    // The leap, landing and blocking states are played here once the knight's animation
-    // states are wired; until then it fights as a standing ranged monster.
+    if (state == StateIdle)
+        state = stateBeforeIdle;
+    Creature* hero = HeroHere();
+    auto fireSlot = [this](int slot) {
+        weapons.currentSlot = slot;
+        FireWeapon(this, direction == 1 ? 0.0f : 180.0f, weapons, nullptr);
+    };
+    auto faceHero = [this, hero]() {
+        const int d = DirectionTo(hero);
+        if (d == 0 || d == 1)
+            direction = d;
+    };
+    // A block may hand over to standing with the think run once more at once.
+    for (int pass = 0; pass < 2; ++pass) {
+        bool again = false;
+        if (state == StateOnGround) {
+            ownAnimation = 0;
+            weapons.currentSlot = 0;
+            speed = 0;
+            if (mode && hero && !striking) {
+                faceHero();
+                const int d = std::abs(hero->x - x);
+                if (d > 55) {
+                    mode = 0;
+                    state = StateJumping;
+                    vSpeed = static_cast<float>(KnightLeapPower(d));
+                }
+            }
+        } else if (state == StateFalling || state == StateJumping) {
+            if (state == StateFalling && !WallAhead())
+                x += static_cast<int>(direction == 0 ? -speed : speed);
+            ownAnimation = 1;
+            if (speed != 0 && IsOnGround(5)) {
+                modeToggleTime = now + 1000;
+                y += 5;
+                state = StateBlocking;
+                fireSlot(0);
+            } else {
+                speed = 6.0f;
+                const char* name = nullptr;
+                if (state == StateJumping && vSpeed >= 150 && vSpeed < 300)
+                    name = "Jump0";
+                else if (state == StateJumping && vSpeed >= 0 && vSpeed < 150)
+                    name = "Jump1";
+                else if (state == StateFalling && vSpeed >= 0 && vSpeed < 150)
+                    name = "Jump2";
+                else if (state == StateFalling && vSpeed >= 150 && vSpeed < 300)
+                    name = "Jump3";
+                if (name) {
+                    if (std::strcmp(name, "Jump3") != 0)
+                        fireSlot(1);
+                    set.Advance(anim, name);
+                }
+            }
+        } else if (state == StateBlocking) {
+            ownAnimation = 1;
+            fireSlot(1);
+            speed = 0;
+            if (hero) {
+                faceHero();
+                weapons.currentSlot = 0;
+                if (InAttackRange(hero))
+                    state = StateOnGround;
+            }
+            if (state == StateBlocking && mode && Rand() % 100 < 5) {
+                state = StateOnGround;
+                mode = 1;
+                again = true;
+            }
+            if (modeToggleTime < now)
+                state = StateOnGround;
+            set.Advance(anim, "Block");
+        }
+        if (!again)
+            break;
+    }
     Monster::Think(set);
 }
 void Knight::Hurt(float damage) {

@@ -224,3 +224,35 @@ TEST_F(MonsterTest, AKnightHitWhileBlockingTakesATenth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MonsterTest, AKnightLeapsTowardADistantHeroByDistance) {
+    Solid(0, 20, 49, 20);
+    struct Case {
+        int heroX, power;
+    } cases[] = {{300 + 100, (100 - 50) * 50 / 65 + 50},
+                 {300 + 250, (250 - 205) * 50 / 100 + 150},
+                 {300 + 480, 251}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroX);
+        FreeAllLevelCreatures();
+        Knight& k = Add<Knight>(300, 319);
+        k.mode = 1;
+        AddHero(c.heroX, 319);
+        Think(k);
+        EXPECT_EQ(k.direction, 1);
+        EXPECT_EQ(k.mode, 0);
+        EXPECT_EQ(k.state == StateJumping || k.state == StateFalling, true);
+        EXPECT_LE(k.vSpeed, static_cast<float>(c.power)) << "the leap's power, less one frame";
+        EXPECT_GT(k.vSpeed, static_cast<float>(c.power - 20));
+    }
+    FreeAllLevelCreatures();
+    Knight& k = Add<Knight>(300, 319);
+    k.mode = 1;
+    AddHero(340, 319);
+    Think(k);
+    EXPECT_EQ(k.mode, 1) << "a hero within 55 pixels is no reason to leap";
+}
+
+}  // namespace
