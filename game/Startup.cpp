@@ -21,6 +21,7 @@
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Hero.h"
+#include "game/Monster.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -291,6 +292,7 @@ int EngineInit(int fullscreen) {
     LoadItems();
     PickupHooks.keyFound = KeyFound;
     RegisterHeroCreatures();
+    RegisterMonsterCreatures();
     EngineReady = 1;
     return 1;
 }
