@@ -40,10 +40,19 @@ protected:
         std::memset(KeyState, 0, sizeof KeyState);
         std::memset(KeyPressed, 0, sizeof KeyPressed);
         Teleports.fill(Teleport{});
+        LastTeleportTime = 0;
         level = GetOrLoadLevel(3, 4);
         CurrentLevel = level;
         CurrentMapColumn = 3;
         CurrentMapRow = 4;
+        // A floor under the hero, so that it stands still while the world moves.
+        ElementInstance& floor = level->elements[0];
+        floor.x = 0;
+        floor.y = kHeroY;
+        floor.width = 800;
+        floor.height = 16;
+        floor.flags = kInstanceInUse | kInstanceSolid;
+        level->BuildCollisionGrid();
         CreatureAnimations[1].frameWidth = 32;
         CreatureAnimations[1].frameHeight = 40;
         hero = CreateCreature(3, 4, kHeroX, kHeroY, 1, 1);
@@ -172,6 +181,36 @@ TEST_F(GameTickTest, AnExitTeleportWorksWhileDisabledOnlyOnceTheMainKeysAreFound
     GameTick();
     EXPECT_EQ(hero->x, 432);
     EXPECT_EQ(hero->y, 162);
+}
+
+TEST_F(GameTickTest, TheBowlHealsEvery64FramesBelowTheMaximumAndRing4RaisesIt) {
+    BeltSlot& bowl = hero->weapons.slots[2];
+    bowl.isItem = 1;
+    bowl.level = 1;
+    bowl.ammo = 1000;
+    std::strcpy(bowl.name, "ItemBowl");
+    hero->hp = 90;
+    for (int i = 0; i < 128; ++i) GameTick();
+    EXPECT_EQ(hero->hp, 92);
+    EXPECT_EQ(bowl.ammo, 1000 - 128 - 2);
+    hero->hp = 100;
+    for (int i = 0; i < 64; ++i) GameTick();
+    EXPECT_EQ(hero->hp, 100) << "no healing at the maximum";
+
+    BeltSlot& ring = hero->weapons.slots[3];
+    ring.isItem = 1;
+    ring.level = 1;
+    ring.ammo = 2;
+    std::strcpy(ring.name, "Ring4");
+    GameTick();
+    EXPECT_EQ(hero->maxHp, 200);
+    hero->hp = 150;
+    GameTick();  // the last charge still counts this frame; then the slot is cleared
+    EXPECT_EQ(ring.level, 0);
+    EXPECT_EQ(hero->maxHp, 200);
+    GameTick();
+    EXPECT_EQ(hero->maxHp, 100);
+    EXPECT_EQ(hero->hp, 100);
 }
 
 TEST_F(GameTickTest, CheatWordsMatchInAnyCaseAndAcrossTheRingsWrap) {
