@@ -39,7 +39,8 @@ constexpr int kKeyF9 = 67;
 constexpr int kKeyF10 = 68;
 constexpr int kKeyPause = 197;
 
-enum ActionIndex { kLeft, kRight, kUp, kDown, kJump, kFire, kNext, kMap };
+constexpr int kLeft = ActionLeft, kRight = ActionRight, kUp = ActionUp, kDown = ActionDown;
+constexpr int kJump = ActionJump, kFire = ActionFire, kNext = ActionNext, kMap = ActionMap;
 
 constexpr std::string_view kCheatWords[kCheatWordCount] = {
     "zorbquintex", "plankwurd", "muzzip", "cromfel", "drubbolinxy", "wexolturfin"};
@@ -55,7 +56,7 @@ const ActionBinding& Binding(int action) {
     return Settings.Gamepad ? JoystickBindings[action] : Settings.KeyBindings[action];
 }
 
-bool KeyHeld(int code) {
+bool KeyIsHeld(int code) {
     return code > 0 && code < 256 && (KeyState[code] & 0x80) != 0;
 }
 bool KeyWasPressed(int code) {
@@ -71,7 +72,7 @@ int StickAxis(bool wantX) {
 int HeldAction(int action) {
     const ActionBinding& b = Binding(action);
     if (b.device == 0)
-        return KeyHeld(b.code) ? 1 : 0;
+        return KeyIsHeld(b.code) ? 1 : 0;
     switch (action) {
         case kLeft:
             return StickAxis(true) < -kStickThreshold;
@@ -127,20 +128,21 @@ int HandleTeleports(Creature& hero) {
     bool use = false;
     switch (teleport->activationType) {
         case kTeleportOnDown:
-            use = !teleport->disabled && destination && ActionDown();
+            use = !teleport->disabled && destination && GameActions::ActionDown();
             break;
         case kTeleportAuto:
             use = !teleport->disabled && destination;
             break;
         case kTeleportShop:
-            if (ActionDown() && !teleport->disabled) {
+            if (GameActions::ActionDown() && !teleport->disabled) {
                 PlayTeleportSound();
                 Call(Hooks.openShop);  // the shop screen is opened here once it exists
                 return 1;
             }
             break;
         case kTeleportExit:
-            use = ActionDown() && destination && GameState.keysFound >= EpisodeSettings.mainKeys;
+            use = GameActions::ActionDown() && destination &&
+                  GameState.keysFound >= EpisodeSettings.mainKeys;
             break;
         default:
             break;
@@ -241,6 +243,7 @@ void SetGameScreenHooks(const GameScreenHooks& hooks) {
     Hooks = hooks;
 }
 
+namespace GameActions {
 int ActionLeft() {
     return HeldAction(kLeft);
 }
@@ -265,6 +268,7 @@ int ActionNext() {
 int ActionMap() {
     return EdgeAction(kMap, PrevMapButton);
 }
+}  // namespace GameActions
 
 void OpenExitMenu() {
     GameSubState = SubStateExitMenu;
@@ -308,8 +312,8 @@ void ShowLevelMessage(LevelMessage* message) {
 void MessageStateInput() {
     const ActionBinding& fire = Binding(kFire);
     const bool fireHeld =
-        fire.device == 0 ? KeyHeld(fire.code) : GetJoystickButton(GameJoystick, fire.code) != 0;
-    if (!fireHeld && !KeyHeld(kKeyEscape))
+        fire.device == 0 ? KeyIsHeld(fire.code) : GetJoystickButton(GameJoystick, fire.code) != 0;
+    if (!fireHeld && !KeyIsHeld(kKeyEscape))
         return;
     GameSubState = SubStatePlaying;
     Call(Hooks.closeMessage);
@@ -319,7 +323,7 @@ void MessageStateInput() {
 void GameTick() {
     switch (GameSubState) {
         case SubStateMapView:
-            if (ActionMap()) {
+            if (GameActions::ActionMap()) {
                 GameSubState = SubStatePlaying;
                 Call(Hooks.closeMapPanel);
             }
@@ -344,7 +348,7 @@ void GameTick() {
         ClearPressedKeys();
         OpenExitMenu();
     }
-    if (ActionFire() && GameState.gameOver) {
+    if (GameActions::ActionFire() && GameState.gameOver) {
         EndSession(0);
         SwitchToScreen(&TheScoreScreen, GameState.score);
         return;
@@ -369,7 +373,7 @@ void GameTick() {
     AddDynamicLight(hero->x, hero->y - 40, 100, CellHoldsWater(*hero) ? kWaterLight : kWhiteLight,
                     1);
     HandleDeath(*hero);
-    if (ActionMap()) {
+    if (GameActions::ActionMap()) {
         OpenMapView();
         return;
     }

@@ -42,7 +42,9 @@ extern std::int32_t ItemPinActive;
 void GameTick();
 
 // Nonzero while the action holds: left, right, up, down, jump and fire while held; next and
-// map on the frame they are pressed.
+// map on the frame they are pressed. In a namespace of their own: the binding table's
+// enumerators (Config.h) already use these names.
+namespace GameActions {
 int ActionLeft();
 int ActionRight();
 int ActionUp();
@@ -51,6 +53,7 @@ int ActionJump();
 int ActionFire();
 int ActionNext();
 int ActionMap();
+}  // namespace GameActions
 
 void OpenExitMenu();
 void OpenSaveLoadList(int mode);
