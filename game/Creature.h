@@ -59,6 +59,8 @@ struct VisitedRecord {
 class Creature {
 public:
     explicit Creature(int type);
+    // Neither of the two dwarfs.
+    bool IsMonster() const { return type != 1 && type != 2; }
     virtual ~Creature() = default;
     Creature(const Creature&) = delete;
     Creature& operator=(const Creature&) = delete;

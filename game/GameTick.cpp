@@ -1,0 +1,446 @@
+// The game logic of one frame of a running game and the player's action queries.
+#include "game/GameTick.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "Engine/Input.h"
+#include "Engine/Particles.h"
+#include "game/Config.h"
+#include "game/Creature.h"
+#include "game/EpisodeData.h"
+#include "game/Episodes.h"
+#include "game/GameState.h"
+#include "game/Hero.h"
+#include "game/Level.h"
+#include "game/Lifts.h"
+#include "game/Lighting.h"
+#include "game/Projectile.h"
+#include "game/Teleports.h"
+#include "game/screens/CompletedScreen.h"
+#include "game/screens/ScoreScreen.h"
+#include "game/screens/ScreenManager.h"
+
+int ShowFps = 0;
+CheatRingRecord CheatRing;
+std::int32_t ItemPinActive = 0;
+
+namespace {
+
+GameScreenHooks Hooks;
+
+// DirectInput key codes the tick reads.
+constexpr int kKeyEscape = 1;
+constexpr int kKeyF = 33;
+constexpr int kKeyF6 = 64;
+constexpr int kKeyF9 = 67;
+constexpr int kKeyF10 = 68;
+constexpr int kKeyPause = 197;
+
+constexpr int kLeft = ActionLeft, kRight = ActionRight, kUp = ActionUp, kDown = ActionDown;
+constexpr int kJump = ActionJump, kFire = ActionFire, kNext = ActionNext, kMap = ActionMap;
+
+constexpr std::string_view kCheatWords[kCheatWordCount] = {
+    "zorbquintex", "plankwurd", "muzzip", "cromfel", "drubbolinxy", "wexolturfin"};
+
+constexpr int kStickThreshold = 5;
+constexpr std::uint32_t kWhiteLight = 0xFFFFFF;
+constexpr std::uint32_t kWaterLight = 200;  // red 0, green 0, blue 200
+
+int PrevNextButton = 0;
+int PrevMapButton = 0;
+
+const ActionBinding& Binding(int action) {
+    return Settings.Gamepad ? JoystickBindings[action] : Settings.KeyBindings[action];
+}
+
+bool KeyIsHeld(int code) {
+    return code > 0 && code < 256 && (KeyState[code] & 0x80) != 0;
+}
+bool KeyWasPressed(int code) {
+    return code > 0 && code < 256 && KeyPressed[code] != 0;
+}
+
+int StickAxis(bool wantX) {
+    int x = 0, y = 0;
+    GetJoystickAxes(GameJoystick, &x, &y);
+    return wantX ? x : y;
+}
+
+int HeldAction(int action) {
+    const ActionBinding& b = Binding(action);
+    if (b.device == 0)
+        return KeyIsHeld(b.code) ? 1 : 0;
+    switch (action) {
+        case kLeft:
+            return StickAxis(true) < -kStickThreshold;
+        case kRight:
+            return StickAxis(true) > kStickThreshold;
+        case kUp:
+            return StickAxis(false) < -kStickThreshold;
+        case kDown:
+            return StickAxis(false) > kStickThreshold;
+        default:
+            return GetJoystickButton(GameJoystick, b.code) ? 1 : 0;
+    }
+}
+
+int EdgeAction(int action, int& previous) {
+    const ActionBinding& b = Binding(action);
+    if (b.device == 0)
+        return KeyWasPressed(b.code) ? 1 : 0;
+    const int down = GetJoystickButton(GameJoystick, b.code) ? 1 : 0;
+    const int result = down && !previous;
+    previous = down;
+    return result;
+}
+
+template <typename F>
+void Call(F fn) {
+    if (fn)
+        fn();
+}
+
+void HandleDeath(Creature& hero) {
+    if (hero.hp > 0)
+        return;
+    if (GameState.lives > 0) {
+        --GameState.lives;
+        hero.hp = hero.maxHp;
+        hero.state = StateOnGround;
+        hero.alive = 1;
+    } else if (!GameState.gameOver) {
+        GameState.gameOver = 1;
+        Call(Hooks.showGameOver);
+    }
+}
+
+// 1 when the tick ends here (the shop was opened).
+int HandleTeleports(Creature& hero) {
+    if (hero.hp == 0 || !TeleportReady())
+        return 0;
+    Teleport* teleport = FindTeleportAt(CurrentMapColumn, CurrentMapRow, hero.x, hero.y);
+    if (!teleport)
+        return 0;
+    Teleport* destination = TeleportDestination(*teleport);
+    bool use = false;
+    switch (teleport->activationType) {
+        case kTeleportOnDown:
+            use = !teleport->disabled && destination && GameActions::ActionDown();
+            break;
+        case kTeleportAuto:
+            use = !teleport->disabled && destination;
+            break;
+        case kTeleportShop:
+            if (GameActions::ActionDown() && !teleport->disabled) {
+                PlayTeleportSound();
+                Call(Hooks.openShop);  // the shop screen is opened here once it exists
+                return 1;
+            }
+            break;
+        case kTeleportExit:
+            use = GameActions::ActionDown() && destination &&
+                  GameState.keysFound >= EpisodeSettings.mainKeys;
+            break;
+        default:
+            break;
+    }
+    if (use) {
+        PlayTeleportSound();
+        SwitchLevel(destination->column, destination->row, destination->x + 32,
+                    destination->y + 62);
+    }
+    return 0;
+}
+
+void ClearSlot(BeltSlot& slot) {
+    slot = BeltSlot{};
+}
+
+void UpdateBelt(Creature& hero) {
+    ItemPinActive = 0;
+    GameState.ring2Worn = 0;
+    hero.invulnerable = 0;
+    Ring5Active = 0;
+    if (hero.state == StateDead) {
+        hero.maxHp = 100;
+        hero.hp = std::min(hero.hp, hero.maxHp);
+        return;
+    }
+    hero.hazardImmune = 0;
+    bool ring4 = false;
+    WeaponBelt& belt = hero.weapons;
+    for (BeltSlot& slot : belt.slots) {
+        if (!slot.isItem || slot.level == 0)
+            continue;
+        --slot.ammo;
+        const std::string_view name(slot.name, strnlen(slot.name, sizeof slot.name));
+        if (name == "ItemBowl") {
+            if (GameFrameCounter % 64 == 0 && hero.hp < hero.maxHp) {
+                hero.hp += 1;
+                if (--slot.ammo <= 0)
+                    ClearSlot(slot);
+            }
+        } else if (name == "ItemPin") {
+            ItemPinActive = 1;
+        } else if (name == "Ring3") {
+            hero.hazardImmune = 1;
+        } else if (name == "Ring2") {
+            GameState.ring2Worn = 1;
+        } else if (name == "Ring1") {
+            hero.invulnerable = 1;
+        } else if (name == "Ring4") {
+            ring4 = true;
+        } else if (name == "Ring5") {
+            Ring5Active = 1;
+        }
+    }
+    for (int i = 0; i < kBeltSlots; ++i) {
+        BeltSlot& slot = belt.slots[static_cast<std::size_t>(i)];
+        if (slot.level == 0 || slot.ammo > 0)
+            continue;
+        if (belt.currentSlot == i && !slot.isItem)
+            belt.currentSlot = 0;
+        ClearSlot(slot);
+    }
+    if (ring4) {
+        hero.maxHp = 200;
+    } else {
+        hero.maxHp = 100;
+        hero.hp = std::min(hero.hp, hero.maxHp);
+    }
+}
+
+// 1 when the session ended this frame.
+int UpdateEndCountdown(const Creature& hero) {
+    if (hero.state != StateDead && CurrentLevel && CurrentLevel->exitLevel == 1 &&
+        !CurrentLevel->FindNearestCreature(0, 0, 1)) {
+        CurrentLevel->exitLevel = 0;
+        GameState.endCountdown = kEndCountdownFrames;
+    }
+    if (GameState.endCountdown == 0)
+        return 0;
+    if (--GameState.endCountdown > 0)
+        return 0;
+    EndSession(1);
+    SwitchToScreen(&TheCompletedScreen, 0);
+    return 1;
+}
+
+bool CellHoldsWater(const Creature& hero) {
+    if (!CurrentLevel)
+        return false;
+    const int column = std::clamp(hero.x / 16, 0, kGridColumns - 1);
+    const int row = std::clamp(hero.y / 16, 0, kGridRows - 1);
+    return CurrentLevel->GetCell(row, column).water != 0;
+}
+
+}  // namespace
+
+void SetGameScreenHooks(const GameScreenHooks& hooks) {
+    Hooks = hooks;
+}
+
+namespace GameActions {
+int ActionLeft() {
+    return HeldAction(kLeft);
+}
+int ActionRight() {
+    return HeldAction(kRight);
+}
+int ActionUp() {
+    return HeldAction(kUp);
+}
+int ActionDown() {
+    return HeldAction(kDown);
+}
+int ActionJump() {
+    return HeldAction(kJump);
+}
+int ActionFire() {
+    return HeldAction(kFire);
+}
+int ActionNext() {
+    return EdgeAction(kNext, PrevNextButton);
+}
+int ActionMap() {
+    return EdgeAction(kMap, PrevMapButton);
+}
+}  // namespace GameActions
+
+void OpenExitMenu() {
+    GameSubState = SubStateExitMenu;
+    GameState.overlayMenuOpen = 1;
+    Call(Hooks.openExitMenu);
+}
+
+void OpenSaveLoadList(int mode) {
+    if (GameSubState == SubStateExitMenu) {
+        GameSubState = SubStatePlaying;
+        GameState.overlayMenuOpen = 0;
+        Call(Hooks.closeExitMenu);
+    }
+    GameSubState = SubStateSaveLoadList;
+    GameState.overlayMenuOpen = 1;
+    if (Hooks.openSaveLoadList)
+        Hooks.openSaveLoadList(mode);
+}
+
+void CloseSaveLoadList() {
+    if (GameState.overlayMenuOpen)
+        return;
+    GameSubState = SubStatePlaying;
+    Call(Hooks.closeSaveLoadList);
+}
+
+void OpenMapView() {
+    GameSubState = SubStateMapView;
+    Call(Hooks.openMapPanel);
+}
+
+void ShowLevelMessage(LevelMessage* message) {
+    GameSubState = SubStateLevelMessage;
+    if (!message)
+        return;
+    if (Hooks.showMessage)
+        Hooks.showMessage(message->text ? message->text->c_str() : "");
+    message->Deactivate();
+}
+
+void MessageStateInput() {
+    const ActionBinding& fire = Binding(kFire);
+    const bool fireHeld =
+        fire.device == 0 ? KeyIsHeld(fire.code) : GetJoystickButton(GameJoystick, fire.code) != 0;
+    if (!fireHeld && !KeyIsHeld(kKeyEscape))
+        return;
+    GameSubState = SubStatePlaying;
+    Call(Hooks.closeMessage);
+    ClearPressedKeys();
+}
+
+void GameTick() {
+    switch (GameSubState) {
+        case SubStateMapView:
+            if (GameActions::ActionMap()) {
+                GameSubState = SubStatePlaying;
+                Call(Hooks.closeMapPanel);
+            }
+            return;
+        case SubStateLevelMessage:
+            MessageStateInput();
+            return;
+        case SubStateExitMenu:
+            if (GameState.overlayMenuOpen == 0) {
+                GameSubState = SubStatePlaying;
+                Call(Hooks.closeExitMenu);
+            }
+            return;
+        case SubStateSaveLoadList:
+            CloseSaveLoadList();
+            return;
+        default:
+            break;
+    }
+
+    if (KeyWasPressed(kKeyEscape) || KeyWasPressed(kKeyF10) || KeyWasPressed(kKeyPause)) {
+        ClearPressedKeys();
+        OpenExitMenu();
+    }
+    if (GameActions::ActionFire() && GameState.gameOver) {
+        EndSession(0);
+        SwitchToScreen(&TheScoreScreen, GameState.score);
+        return;
+    }
+    ++GameFrameCounter;
+
+    MoveLifts();
+    TickCachedLevels();
+    PickUpItems();
+    UpdateProjectiles();
+    UpdateParticles(GameFrameCounter);
+    TickAmbientSounds();
+    // floating numbers move here once the panel's floating numbers exist
+
+    Creature* hero = HeroCreature;
+    if (!hero)
+        return;
+    if (LevelMessage* message = FindMessageAt(*hero)) {
+        ShowLevelMessage(message);
+        return;
+    }
+    AddDynamicLight(hero->x, hero->y - 40, 100, CellHoldsWater(*hero) ? kWaterLight : kWhiteLight,
+                    1);
+    HandleDeath(*hero);
+    if (GameActions::ActionMap()) {
+        OpenMapView();
+        return;
+    }
+    if (KeyWasPressed(kKeyF))
+        ShowFps = !ShowFps;
+    if (HandleTeleports(*hero))
+        return;
+    UpdateBelt(*hero);
+    if (UpdateEndCountdown(*hero))
+        return;
+    if (KeyWasPressed(kKeyF6) && Hooks.saveGame)
+        Hooks.saveGame(0);
+    if (KeyWasPressed(kKeyF9) && Hooks.loadGame)
+        Hooks.loadGame(0);
+}
+
+void CheatInput(int character) {
+    CheatRing.characters[CheatRing.position] = static_cast<char>(character);
+    CheatRing.position = (CheatRing.position + 1) % kCheatRingSize;
+    for (int index = 0; index < kCheatWordCount; ++index) {
+        const std::string_view word = kCheatWords[index];
+        bool match = true;
+        int at = CheatRing.position;
+        for (std::size_t i = word.size(); i-- > 0;) {
+            at = (at + kCheatRingSize - 1) % kCheatRingSize;
+            const auto typed = static_cast<unsigned char>(CheatRing.characters[at]);
+            if (std::tolower(typed) != word[i]) {
+                match = false;
+                break;
+            }
+        }
+        if (match) {
+            ++GameState.cheaterCount;
+            ApplyCheat(index);
+            return;
+        }
+    }
+}
+
+void ApplyCheat(int index) {
+    switch (index) {
+        case 0:
+            GameState.keysFound = EpisodeSettings.mainKeys;
+            break;
+        case 1:
+            GameState.score += 10000;
+            break;
+        case 2:
+            GameState.endCountdown = kCheatEndCountdownFrames;
+            break;
+        case 3:
+            GameState.hasMap = 1;
+            break;
+        case 4:
+            GameState.hasCompass = 1;
+            break;
+        case 5:
+            GameState.hasPendant = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void ResetGameTick() {
+    PrevNextButton = 0;
+    PrevMapButton = 0;
+    CheatRing = CheatRingRecord{};
+    ShowFps = 0;
+}
