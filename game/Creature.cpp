@@ -11,6 +11,7 @@
 #include "Engine/Random.h"
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
+#include "game/GameTick.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "platform/Clock.h"
@@ -552,8 +553,8 @@ bool Creature::IsStuck() {
 }
 
 bool Creature::SameTypeHunting() {
-    // the belt pin (ItemPinActive) makes this false once the belt items exist
-    if (!pParentLevel)
+    // The belt pin keeps a group from hunting together.
+    if (ItemPinActive || !pParentLevel)
         return false;
     for (const std::unique_ptr<Creature>& c : LevelCreatures(*pParentLevel))
         if (c && c->type == type && c->alive && c->alertState == 2)
@@ -562,8 +563,8 @@ bool Creature::SameTypeHunting() {
 }
 
 void Creature::AlertGroup() {
-    // the belt pin (ItemPinActive) stops the alert here once the belt items exist
-    if (!pParentLevel)
+    // The belt pin keeps a group from being alerted.
+    if (ItemPinActive || !pParentLevel)
         return;
     for (const std::unique_ptr<Creature>& c : LevelCreatures(*pParentLevel)) {
         if (!c || c.get() == this || c->type != type || !c->alive || c->alertState > 0)

@@ -17,6 +17,7 @@
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Panel.h"
 #include "game/Projectile.h"
 #include "game/Teleports.h"
 #include "game/screens/CompletedScreen.h"
@@ -361,7 +362,7 @@ void GameTick() {
     UpdateProjectiles();
     UpdateParticles(GameFrameCounter);
     TickAmbientSounds();
-    // floating numbers move here once the panel's floating numbers exist
+    UpdateFloatingNumbers();
 
     Creature* hero = HeroCreature;
     if (!hero)
