@@ -177,7 +177,8 @@ public:
     std::int32_t prevLiftOffsetX = 0, prevLiftOffsetY = 0;
     std::array<VisitedRecord, kVisitedRecords> visited{};
 
-private:
+protected:
+    // Logs a broken invariant and hurts the thinking creature by its own hit points.
     void Assertion(const char* text);
 };
 

@@ -61,12 +61,6 @@ Creature* Monster::HeroHere() const {
     return hero;
 }
 
-void Monster::ReportFault(const char* text) {
-    LogPrint("%s\n", text);
-    if (ThinkingCreature)
-        ThinkingCreature->Hurt(ThinkingCreature->hp);
-}
-
 void Monster::RestoreSpeed() {
     if (!movesWhileAttacking && speed == 0)
         speed = savedSpeed;
@@ -139,9 +133,9 @@ void Monster::Think(AnimationSet& set) {
                         ++tries;
                     }
                     if (tries >= kMaxPushTries)
-                        ReportFault("tries<100000");
+                        Assertion("tries<100000");
                     if (x < 0 || x >= kScreenWidth)
-                        ReportFault("x>=0&&x<SCREEN_SIZE_X");
+                        Assertion("x>=0&&x<SCREEN_SIZE_X");
                     TurnAround();
                     gapCheck = false;
                 }

@@ -30,7 +30,6 @@ protected:
     // while alive in a level.
     void FireWhenReady();
     void RestoreSpeed();
-    void ReportFault(const char* text);
 };
 
 #define KR_SPECIES(Name)                        \
