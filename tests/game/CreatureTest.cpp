@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Random.h"
 #include "game/Creature.h"
+#include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
 #include "game/Level.h"
@@ -34,7 +35,7 @@ public:
     }
 };
 
-enum class Cell { Solid, Ladder, Water, Hazard };
+using creaturegrid::Cell;
 
 class CreatureTest : public ::testing::Test {
 protected:
@@ -58,26 +59,7 @@ protected:
     }
     // Columns c0..c1 and rows r0..r1, inclusive.
     void Fill(Cell kind, int c0, int r0, int c1, int r1) {
-        for (ElementInstance& e : level->elements) {
-            if (e.flags & kInstanceInUse)
-                continue;
-            e.flags = kInstanceInUse;
-            e.x = c0 * 16;
-            e.y = r0 * 16;
-            e.width = (c1 - c0 + 1) * 16;
-            e.height = (r1 - r0 + 1) * 16;
-            if (kind == Cell::Solid)
-                e.flags |= kInstanceSolid;
-            if (kind == Cell::Ladder)
-                e.flags |= kInstanceLadder;
-            if (kind == Cell::Water)
-                e.water = 1;
-            if (kind == Cell::Hazard)
-                e.water = 1, e.hazard = 10;  // lava
-            level->BuildCollisionGrid();
-            return;
-        }
-        FAIL() << "no free element";
+        creaturegrid::Fill(*level, kind, c0, r0, c1, r1);
     }
     Walker& Add(int type, int x, int y, int state = StateOnGround) {
         auto& slots = LevelCreatures(*level);

@@ -11,6 +11,7 @@
 #include "Engine/Log.h"
 #include "Engine/Random.h"
 #include "game/Config.h"
+#include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class Cell { Solid, Ladder, Water };
+using creaturegrid::Cell;
 
 // The calls that reached the fire seam.
 struct FireCall {
@@ -83,24 +84,7 @@ protected:
     }
     // Columns c0..c1 and rows r0..r1, inclusive.
     void Fill(Cell kind, int c0, int r0, int c1, int r1) {
-        for (ElementInstance& e : level->elements) {
-            if (e.flags & kInstanceInUse)
-                continue;
-            e.flags = kInstanceInUse;
-            e.x = c0 * 16;
-            e.y = r0 * 16;
-            e.width = (c1 - c0 + 1) * 16;
-            e.height = (r1 - r0 + 1) * 16;
-            if (kind == Cell::Solid)
-                e.flags |= kInstanceSolid;
-            if (kind == Cell::Ladder)
-                e.flags |= kInstanceLadder;
-            if (kind == Cell::Water)
-                e.water = 1;
-            level->BuildCollisionGrid();
-            return;
-        }
-        FAIL() << "no free element";
+        creaturegrid::Fill(*level, kind, c0, r0, c1, r1);
     }
     Hero& MakeHero(int x, int y, int type = 1, int direction = 1) {
         Creature* c = CreateCreature(0, 0, x, y, type, direction);

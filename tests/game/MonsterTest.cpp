@@ -7,6 +7,7 @@
 
 #include "Engine/Log.h"
 #include "Engine/Random.h"
+#include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
 #include "game/Level.h"
@@ -35,18 +36,7 @@ protected:
         LogSetDebugSinkForTest(nullptr);
     }
     void Solid(int c0, int r0, int c1, int r1) {
-        for (ElementInstance& e : level->elements) {
-            if (e.flags & kInstanceInUse)
-                continue;
-            e.flags = kInstanceInUse | kInstanceSolid;
-            e.x = c0 * 16;
-            e.y = r0 * 16;
-            e.width = (c1 - c0 + 1) * 16;
-            e.height = (r1 - r0 + 1) * 16;
-            level->BuildCollisionGrid();
-            return;
-        }
-        FAIL() << "no free element";
+        creaturegrid::Fill(*level, creaturegrid::Cell::Solid, c0, r0, c1, r1);
     }
     template <class T>
     T& Add(int x, int y) {

@@ -1,0 +1,36 @@
+#pragma once
+// Hand-made collision grids for creature tests: rectangles of one kind of cell placed as
+// element instances of a level, the grid rebuilt after each.
+#include <gtest/gtest.h>
+
+#include "game/Level.h"
+
+namespace creaturegrid {
+
+enum class Cell { Solid, Ladder, Water, Hazard };
+
+// Columns c0..c1 and rows r0..r1 of level, inclusive, become kind.
+inline void Fill(Level& level, Cell kind, int c0, int r0, int c1, int r1) {
+    for (ElementInstance& e : level.elements) {
+        if (e.flags & kInstanceInUse)
+            continue;
+        e.flags = kInstanceInUse;
+        e.x = c0 * 16;
+        e.y = r0 * 16;
+        e.width = (c1 - c0 + 1) * 16;
+        e.height = (r1 - r0 + 1) * 16;
+        if (kind == Cell::Solid)
+            e.flags |= kInstanceSolid;
+        if (kind == Cell::Ladder)
+            e.flags |= kInstanceLadder;
+        if (kind == Cell::Water)
+            e.water = 1;
+        if (kind == Cell::Hazard)
+            e.water = 1, e.hazard = 10;  // lava
+        level.BuildCollisionGrid();
+        return;
+    }
+    FAIL() << "no free element";
+}
+
+}  // namespace creaturegrid
