@@ -9,6 +9,10 @@
 
 // Held now (0x80 = down), as the keyboard reports it.
 extern std::uint8_t KeyState[256];
+// The key with this DirectInput code is down now (codes outside 0..255 never are).
+inline bool KeyHeld(int code) {
+    return code >= 0 && code < 256 && (KeyState[code] & 0x80) != 0;
+}
 // 1 when the key is down now and was not down at the previous poll.
 extern std::uint8_t KeyPressed[256];
 extern std::uint8_t PrevKeyState[256];

@@ -58,7 +58,7 @@ const ActionBinding& Binding(int action) {
 }
 
 bool KeyIsHeld(int code) {
-    return code > 0 && code < 256 && (KeyState[code] & 0x80) != 0;
+    return code > 0 && KeyHeld(code);  // code 0 is an unbound action
 }
 bool KeyWasPressed(int code) {
     return code > 0 && code < 256 && KeyPressed[code] != 0;

@@ -27,10 +27,6 @@ constexpr int kListX = 450;
 constexpr int kListY = 260;
 constexpr int kRowHeight = 22;
 
-bool KeyHeld(int code) {
-    return (KeyState[code] & 0x80) != 0;
-}
-
 // A text twice: a black shadow offset by (sx, sy) first, then the text in its colour.
 void ShadowText(TextFont& font, int x, int y, int sx, int sy, std::uint32_t colour,
                 const char16_t* text) {

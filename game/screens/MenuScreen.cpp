@@ -28,10 +28,6 @@ const char16_t* const kRowKeys[kMenuRows] = {u"Menu_Begin",   u"Menu_Load", u"Me
                                              u"Menu_Options", u"Menu_Help", u"Menu_Credits",
                                              u"Menu_ExitGame"};
 
-bool KeyHeld(int code) {
-    return (KeyState[code] & 0x80) != 0;
-}
-
 }  // namespace
 
 int ActionHeld(Action action) {

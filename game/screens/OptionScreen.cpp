@@ -77,10 +77,6 @@ constexpr std::array<const char*, 256> BuildKeyNameTable() {
 
 constexpr std::array<const char*, 256> kKeyNameTable = BuildKeyNameTable();
 
-bool KeyHeld(int code) {
-    return (KeyState[code] & 0x80) != 0;
-}
-
 // Volumes step by 5 as written: 0 does not go down and values of 100 or more do not go
 // up, so an odd value from the file can end below 0 or above 100 (the layers clamp).
 int StepVolume(int volume, bool lower) {

@@ -43,10 +43,6 @@ constexpr const char16_t* kFormLabels[kScoreFormRows] = {
 constexpr std::uint32_t kFormLabelColours[kScoreFormRows] = {kWhite, kWhite, kWhite, kWhite,
                                                              kWhite, kGreen, kRed};
 
-bool KeyHeld(int code) {
-    return (KeyState[code] & 0x80) != 0;
-}
-
 bool InBand(const platform::Rect* band, int y) {
     return !band || (y >= band->top && y < band->bottom);
 }
