@@ -31,7 +31,6 @@ EndScreen TheEndScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kCompletedIgnoredFrames = 10;
 constexpr int kEndIgnoredFrames = 60;
 constexpr int kBurstParticles = 200;

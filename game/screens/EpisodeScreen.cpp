@@ -18,7 +18,6 @@ EpisodeScreen TheEpisodeScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kIgnoredFrames = 5;
 constexpr int kMoveRepeatFrames = 9;
 constexpr int kHeroPointerStill = 20;

@@ -20,7 +20,6 @@ InstructionScreen TheInstructionScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kLastPage = kHelpPages - 1;
 constexpr int kKeyBackspace = 14;
 constexpr int kKeyPageUp = 201;

@@ -20,7 +20,6 @@ MenuScreen TheMenuScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kArrowStillFrames = 30;
 constexpr int kMoveRepeatFrames = 9;
 

@@ -18,7 +18,6 @@ OptionScreen TheOptionScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr platform::Rect kHelpBand{0, 550, 800, 600};
 constexpr int kMoveRepeatFrames = 9;
 constexpr const char* kUnnamedKey = ".....";

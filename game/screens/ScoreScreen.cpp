@@ -27,7 +27,6 @@ ScoreScreen TheScoreScreen;
 
 namespace {
 
-constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
 constexpr int kEnterAfterFrames = 30;  // Enter ends the entry only after this many frames
 constexpr int kAnyKeyAfterFrames = 5;
 constexpr int kMenuPauseFrames = 9;

@@ -4,6 +4,11 @@
 // frame and passes window events to it. Every screen is one object with static lifetime.
 #include <cstdint>
 
+#include "platform/Surface.h"
+
+// The whole 800 x 600 display, the rectangle screens clear and copy their pictures over.
+inline constexpr platform::Rect kWholeScreen{0, 0, 800, 600};
+
 class Screen {
 public:
     // Resets the screen stack's top: the screens are built before the program runs, so
