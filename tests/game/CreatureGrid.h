@@ -3,6 +3,14 @@
 // element instances of a level, the grid rebuilt after each.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "Engine/AnimationSet.h"
+#include "Engine/Log.h"
+#include "Engine/Random.h"
+#include "game/Creature.h"
+#include "game/GameState.h"
 #include "game/Level.h"
 
 namespace creaturegrid {
@@ -32,5 +40,29 @@ inline void Fill(Level& level, Cell kind, int c0, int r0, int c1, int r1) {
     }
     FAIL() << "no free element";
 }
+
+// Level 0 as an empty grid with the log captured; creatures, the hero and the levels are
+// freed afterwards.
+class CreatureGridTest : public ::testing::Test {
+protected:
+    Level* level = nullptr;
+    std::string log;
+    AnimationSet set;
+
+    void SetUp() override {
+        LogSetDebugSinkForTest([this](const char* text) { log += text; });
+        LevelTable[0] = std::make_unique<Level>(0);
+        level = LevelTable[0].get();
+        CurrentLevel = nullptr;
+        GameState = GameStateRecord{};
+        SeedRand(1);
+    }
+    void TearDown() override {
+        FreeHeroCreature();
+        FreeAllLevelCreatures();
+        FreeAllLevels();
+        LogSetDebugSinkForTest(nullptr);
+    }
+};
 
 }  // namespace creaturegrid

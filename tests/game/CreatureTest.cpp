@@ -37,26 +37,8 @@ public:
 
 using creaturegrid::Cell;
 
-class CreatureTest : public ::testing::Test {
+class CreatureTest : public creaturegrid::CreatureGridTest {
 protected:
-    Level* level = nullptr;
-    std::string log;
-    AnimationSet set;
-
-    void SetUp() override {
-        LogSetDebugSinkForTest([this](const char* text) { log += text; });
-        LevelTable[0] = std::make_unique<Level>(0);
-        level = LevelTable[0].get();
-        CurrentLevel = nullptr;
-        GameState = GameStateRecord{};
-        SeedRand(1);
-    }
-    void TearDown() override {
-        FreeHeroCreature();
-        FreeAllLevelCreatures();
-        FreeAllLevels();
-        LogSetDebugSinkForTest(nullptr);
-    }
     // Columns c0..c1 and rows r0..r1, inclusive.
     void Fill(Cell kind, int c0, int r0, int c1, int r1) {
         creaturegrid::Fill(*level, kind, c0, r0, c1, r1);

@@ -15,26 +15,8 @@
 
 namespace {
 
-class MonsterTest : public ::testing::Test {
+class MonsterTest : public creaturegrid::CreatureGridTest {
 protected:
-    Level* level = nullptr;
-    std::string log;
-    AnimationSet set;
-
-    void SetUp() override {
-        LogSetDebugSinkForTest([this](const char* text) { log += text; });
-        LevelTable[0] = std::make_unique<Level>(0);
-        level = LevelTable[0].get();
-        CurrentLevel = nullptr;
-        GameState = GameStateRecord{};
-        SeedRand(1);
-    }
-    void TearDown() override {
-        FreeHeroCreature();
-        FreeAllLevelCreatures();
-        FreeAllLevels();
-        LogSetDebugSinkForTest(nullptr);
-    }
     void Solid(int c0, int r0, int c1, int r1) {
         creaturegrid::Fill(*level, creaturegrid::Cell::Solid, c0, r0, c1, r1);
     }
