@@ -144,62 +144,50 @@ TEST(MarkupTag, AttributeMemoryFollowsTheText) {
     EXPECT_LT(grown, 64 * 1024) << "kB resident for " << text.size() << " bytes of text";
 }
 
+// Lookups are exact; numbers read as the C library's atoi and atof read them in the "C"
+// locale: leading digits, signs and blanks, saturated or infinite when out of range.
 TEST(MarkupTag, LookupsAreExactAndNumbersReadLikeTheCLibrary) {
+    struct Case {
+        std::string key, value;
+        std::int32_t asInt;
+        double asFloat;
+    };
+    const Case cases[] = {
+        {"N", "12abc", 12, 12.0},
+        {"L", "abc", 0, 0.0},
+        {"F", "-0.5", 0, -0.5},
+        {"SP", "  7", 7, 7.0},
+        {"BIG", "99999999999", 2147483647, 99999999999.0},
+        {"NEG", "-99999999999", -2147483647 - 1, -99999999999.0},
+        {"E", "", 0, 0.0},
+        {"PLUS", "+0.5", 0, 0.5},
+        {"TAB", " \t-3x", -3, -3.0},
+        {"SIGNS", "+-1", 0, 0.0},
+        {"TINY", "1e-999", 1, 0.0},
+        {"HUGE", "0.5e999", 0, HUGE_VAL},
+        {"NHUGE", "-1e999", -1, -HUGE_VAL},
+        {"TRUNC", "45.7", 45, 45.7},
+        {"POINT", ".5", 0, 0.5},
+        {"MINUS", "-", 0, 0.0},
+        {"NINES", std::string(400, '9'), 2147483647, HUGE_VAL},
+    };
+    std::string text = "<T";
+    for (const Case& c : cases) {
+        text += " " + c.key + "=\"" + c.value + "\"";
+    }
+    text += R"( X="1" X="2">)";
     MarkupTag tag;
-    ReadMarkupTag(R"(<T N="12abc" L="abc" F="-0.5" SP="  7" BIG="99999999999" NEG="-99999999999" )"
-                  R"(E="" X="1" X="2">)",
-                  tag);
+    ReadMarkupTag(text, tag);
     EXPECT_STREQ(tag.GetAttribute("X"), "1");
     EXPECT_EQ(tag.GetAttribute("x"), nullptr);
     EXPECT_EQ(tag.GetAttribute("MISSING"), nullptr);
     EXPECT_EQ(tag.GetAttribute(""), nullptr);
-
-    struct Case {
-        const char* key;
-        std::int32_t asInt;
-        double asFloat;
-    };
-    const Case cases[] = {
-        {"N", 12, 12.0},
-        {"L", 0, 0.0},
-        {"F", 0, -0.5},
-        {"SP", 7, 7.0},
-        {"BIG", 2147483647, 99999999999.0},
-        {"NEG", -2147483647 - 1, -99999999999.0},
-        {"E", 0, 0.0},
-        {"MISSING", 0, 0.0},
-    };
+    EXPECT_EQ(tag.GetAttributeInt("MISSING"), 0);
+    EXPECT_EQ(tag.GetAttributeFloat("MISSING"), 0.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(tag.GetAttributeInt(c.key), c.asInt);
-        EXPECT_DOUBLE_EQ(tag.GetAttributeFloat(c.key), c.asFloat);
-    }
-}
-
-// The C library's readings, without its locale: signs, blanks, out-of-range values.
-TEST(MarkupTag, NumberReadingEdges) {
-    const std::string nines(400, '9');
-    struct Case {
-        const char* text;
-        std::int32_t asInt;
-        double asFloat;
-    };
-    const Case cases[] = {
-        {"+0.5", 0, 0.5},
-        {" \t-3x", -3, -3.0},
-        {"+-1", 0, 0.0},
-        {"1e-999", 1, 0.0},
-        {"0.5e999", 0, HUGE_VAL},
-        {"-1e999", -1, -HUGE_VAL},
-        {"45.7", 45, 45.7},
-        {".5", 0, 0.5},
-        {"-", 0, 0.0},
-        {nines.c_str(), 2147483647, HUGE_VAL},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseLeadingInt(c.text), c.asInt);
-        EXPECT_EQ(ParseLeadingDouble(c.text), c.asFloat);
+        EXPECT_EQ(tag.GetAttributeFloat(c.key), c.asFloat);
     }
 }
 
