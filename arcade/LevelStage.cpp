@@ -330,7 +330,9 @@ void DrawHudOverlay() {
     if (ScoreShown && stage && stage->scoreFont && player) {
         Font* font = stage->scoreFont;
         const std::string score = std::to_string(player->score);
-        font->DrawText(score.c_str(), -kScreenEdgeX + font->boxLeft, kScreenEdgeY - font->boxBottom,
+        // Glyphs are centred on the pen: the box's half sizes bring the first glyph's corner
+        // onto the arena's corner, inside the view.
+        font->DrawText(score.c_str(), -kScreenEdgeX - font->boxLeft, kScreenEdgeY + font->boxBottom,
                        1.0f, nullptr);
     }
     if (hooks.tickScoreProcesses)
@@ -339,8 +341,8 @@ void DrawHudOverlay() {
         Font* font = stage->livesFont;
         const std::string lives(static_cast<std::size_t>(std::max(player->lives, 0)), 'A');
         font->DrawText(lives.c_str(),
-                       kScreenEdgeX - Font::TextWidth(lives.c_str(), font) + font->boxLeft,
-                       kScreenEdgeY - font->boxBottom, 1.0f, nullptr);
+                       kScreenEdgeX - Font::TextWidth(lives.c_str(), font) - font->boxLeft,
+                       kScreenEdgeY + font->boxBottom, 1.0f, nullptr);
     }
     UpdateTexts();
     if (LoadingFont)

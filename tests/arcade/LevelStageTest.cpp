@@ -296,7 +296,7 @@ TEST_F(StageFake, TheSceneDrawsCameraStarsListThenThePanelInsideIt) {
     EXPECT_LT(last("DrawIndexed lit 4 6"), at("EndScene"));
     EXPECT_EQ(DrawListCount, 0);
     // Score "42" (no such glyphs in the test face: nothing drawn), lives "AA" right-aligned
-    // at the arena's top right, the loading glyph "A" above the arena.
+    // in the arena's top right, the loading glyph "A" above the arena.
     const auto quads = Drawn();
     const auto near = [&](float x, float y) {
         return std::any_of(quads.begin(), quads.end(), [&](const fonttest::Quad& q) {
@@ -304,8 +304,11 @@ TEST_F(StageFake, TheSceneDrawsCameraStarsListThenThePanelInsideIt) {
         });
     };
     Font* font = FindFont("t");
-    const float top = kScreenEdgeY - font->boxBottom;
-    const float livesX = kScreenEdgeX - Font::TextWidth("AA", font) + font->boxLeft;
+    // Inside the arena's top right corner, where the view shows them.
+    const float top = kScreenEdgeY + font->boxBottom;
+    const float livesX = kScreenEdgeX - Font::TextWidth("AA", font) - font->boxLeft;
+    EXPECT_LE(top + font->boxTop, kScreenEdgeY + 1e-5f);
+    EXPECT_LE(livesX + Font::TextWidth("A", font) + font->boxRight, kScreenEdgeX);
     EXPECT_TRUE(near(livesX, top)) << "first life";
     EXPECT_TRUE(near(livesX + Font::TextWidth("A", font), top)) << "second life";
     EXPECT_TRUE(near(0.0f, kLoadingGlyphY)) << "the loading glyph";

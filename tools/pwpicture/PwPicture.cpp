@@ -97,6 +97,55 @@ Picture GlowMask() {
     return p;
 }
 
+// Smooth value noise on a wrapping lattice of the given period, 0 .. 1.
+double LatticeValue(int x, int y, int period) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return double((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+double ValueNoise(double x, double y, int period) {
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const double a = LatticeValue(x0, y0, period), b = LatticeValue(x0 + 1, y0, period);
+    const double c = LatticeValue(x0, y0 + 1, period), d = LatticeValue(x0 + 1, y0 + 1, period);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+// Octaves of value noise that tile over the picture, 0 .. 1.
+double Clouds(int x, int y, int size, int firstPeriod) {
+    double sum = 0, weight = 0, amplitude = 1;
+    for (int period = firstPeriod; period <= 64; period *= 2, amplitude *= 0.5) {
+        sum += amplitude * ValueNoise(double(x) * period / size, double(y) * period / size, period);
+        weight += amplitude;
+    }
+    return sum / weight;
+}
+
+// Deep space behind the stars: violet and teal nebula clouds over near-black, with a bright
+// core left of the centre and a scatter of faint far stars; opaque.
+Picture Nebula() {
+    const int size = 256;
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double violet = std::pow(Clouds(x, y, size, 4), 3.0) * 2.2;
+            const double teal = std::pow(Clouds(x + 97, y + 41, size, 2), 4.0) * 2.0;
+            const double dx = (x - 100) / 70.0, dy = (y - 120) / 55.0;
+            const double core = std::exp(-(dx * dx + dy * dy)) * 0.9 * violet;
+            int r = Clamp((0.02 + violet * 0.55 + core * 0.9) * 255.0);
+            int g = Clamp((0.02 + teal * 0.35 + core * 0.4) * 255.0);
+            int b = Clamp((0.06 + violet * 0.7 + teal * 0.55 + core * 0.8) * 255.0);
+            if (LatticeValue(x * 7 + 3, y * 11 + 5, 1 << 20) > 0.996) {
+                r = g = b = 200;
+            }
+            p.Set(x, y, r, g, b);
+        }
+    }
+    return p;
+}
+
 // A grille for the metal: holes that a colour key cuts out (alpha map of only 0 and 255).
 Picture GrilleMask() {
     Picture p(128, 128);
@@ -275,6 +324,7 @@ int main(int argc, char** argv) {
     ok = Write(dir, "textures/glow.tga", Tga(Glow())) && ok;
     ok = Write(dir, "textures/glowmask.tga", Tga(GlowMask())) && ok;
     ok = Write(dir, "textures/grillemask.tga", Tga(GrilleMask())) && ok;
+    ok = Write(dir, "textures/nebula.tga", Tga(Nebula())) && ok;
     // Asked for as "checker.bmp": a BMP's bytes under the member name DevIL's caller reads.
     ok = Write(dir, "textures/checker.tga", picture::WriteBmp24(Checker())) && ok;
     // Glyph pictures "fonts\<face><c>.bmp", read from the members "<face><c>.tga".
