@@ -57,7 +57,11 @@ const char* const kDefaultFile =
     "Episode 13 = 0\n"
     "Episode 14 = 0\n"
     "Episode 15 = 0\n"
-    "Episode 16 = 0\n";
+    "Episode 16 = 0\n"
+    "\n"
+    "[Online]\n"
+    "score server = http://localhost\n"
+    "score page = \n";
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -104,6 +108,8 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
     s.Gamepad = 1;
     s.KeyBindings[ActionFire] = {0, 56};
     s.KeyBindings[ActionMap] = {0, 255};
+    s.ScoreServerUrl = "https://scores.example.org:8443";
+    s.HighScorePageUrl = "http://scores.example.org/kr2best/";
     const GameSettings saved = s;
     ASSERT_EQ(SaveConfig(), 1);
 
@@ -127,6 +133,8 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
         EXPECT_EQ(s.KeyBindings[i].code, saved.KeyBindings[i].code) << i;
     }
     EXPECT_EQ(s.Direct3DEnabled, 1);
+    EXPECT_EQ(s.ScoreServerUrl, saved.ScoreServerUrl);
+    EXPECT_EQ(s.HighScorePageUrl, saved.HighScorePageUrl);
 }
 
 TEST_F(ConfigTest, ReaderRules) {
