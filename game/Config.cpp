@@ -111,9 +111,14 @@ std::string ConfigText() {
     out += "\n[Progress]\n";
     for (int i = 0; i < kEpisodeCount; ++i)
         AppendLine(out, "Episode %d = %d\n", i + 1, s.EpisodeProgress[i]);
-    out += "\n[Online]\n";
-    out += "score server = " + s.ScoreServerUrl.substr(0, kAddressChars - 1) + "\n";
-    out += "score page = " + s.HighScorePageUrl.substr(0, kAddressChars - 1) + "\n";
+    // The score post's addresses only when they were changed, so a file of the defaults
+    // keeps the plain layout.
+    if (s.ScoreServerUrl != kDefaultScoreServerUrl ||
+        s.HighScorePageUrl != kDefaultHighScorePageUrl) {
+        out += "\n[Online]\n";
+        out += "score server = " + s.ScoreServerUrl.substr(0, kAddressChars - 1) + "\n";
+        out += "score page = " + s.HighScorePageUrl.substr(0, kAddressChars - 1) + "\n";
+    }
     return out;
 }
 

@@ -57,11 +57,7 @@ const char* const kDefaultFile =
     "Episode 13 = 0\n"
     "Episode 14 = 0\n"
     "Episode 15 = 0\n"
-    "Episode 16 = 0\n"
-    "\n"
-    "[Online]\n"
-    "score server = http://localhost\n"
-    "score page = \n";
+    "Episode 16 = 0\n";
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -135,6 +131,12 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
     EXPECT_EQ(s.Direct3DEnabled, 1);
     EXPECT_EQ(s.ScoreServerUrl, saved.ScoreServerUrl);
     EXPECT_EQ(s.HighScorePageUrl, saved.HighScorePageUrl);
+
+    // Back to the defaults, the section is left out again.
+    s.ScoreServerUrl = kDefaultScoreServerUrl;
+    s.HighScorePageUrl = kDefaultHighScorePageUrl;
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile(dir / "Kestrunde2.ini").find("[Online]"), std::string::npos);
 }
 
 TEST_F(ConfigTest, ReaderRules) {
