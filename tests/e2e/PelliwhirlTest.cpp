@@ -2,7 +2,9 @@
 // program works in its own folder, so it runs from a copy beside the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,8 @@ TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
     ASSERT_EQ(Run(), 0) << Output();
     std::string out = Output();
     // The loader names each top-level tag it meets, in file order.
-    EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nMODELS\nFONTS\nOBJECT\nLEVEL\nTEXT\nNEXT_CONFIG\n"))
+    EXPECT_TRUE(
+        Contains(out, "WAVE\nMUSIC\nMODELS\nFONTS\nOBJECT\nLEVEL\nTEXT\nTEXT\nNEXT_CONFIG\n"))
         << out;
     EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
 
@@ -120,6 +123,89 @@ TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
     out = Output();
     EXPECT_TRUE(Contains(out, "Screen configuration not found: config.xml.lev")) << out;
     EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
+}
+
+// The first demo level played with the keys: F1 at home, fire held while the ship sweeps
+// left and right under the drones. Frames are captured every 10 frames of the wave and
+// judged by their colours: the orange of the drones' explosions and the yellow of the score
+// popups, the cyan lives glyphs at the top right, the grey ship in the bottom band. Fire is
+// let go at the end so the last shots can leave and the wave ends; the loader then reads the
+// second level.
+TEST_F(PelliwhirlRun, TheFirstLevelIsPlayedToItsEndAndTheNextLevelFollows) {
+    std::string script = "100 keydown F1\n104 keyup F1\n250 keydown Space\n1000 keyup Space\n";
+    for (int f = 300; f < 1000; f += 260) {
+        script += std::to_string(f) + " keydown Left\n" + std::to_string(f + 40) + " keyup Left\n";
+        script += std::to_string(f + 60) + " keydown Right\n" + std::to_string(f + 140) +
+                  " keyup Right\n";
+        script +=
+            std::to_string(f + 160) + " keydown Left\n" + std::to_string(f + 200) + " keyup Left\n";
+    }
+    for (int f = 200; f <= 1000; f += 10)
+        script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
+    script += "1250 capture next.png\n1260 close\n";
+    ASSERT_EQ(RunScript(script), 0) << Output();
+
+    using namespace e2e;
+    const auto isOrange = [](std::uint32_t c) {
+        return R(c) > 200 && G(c) > 80 && G(c) < 190 && B(c) < 90;
+    };
+    const auto isCyan = [](std::uint32_t c) {
+        return G(c) > 150 && B(c) > 150 && R(c) + 40 < G(c);
+    };
+    const auto isSoftYellow = [](std::uint32_t c) {
+        return R(c) > 180 && G(c) > 180 && B(c) + 40 < G(c);
+    };
+    const auto isGrey = [](std::uint32_t c) {
+        return R(c) > 90 && std::abs(R(c) - G(c)) < 25 && std::abs(G(c) - B(c)) < 30;
+    };
+    int explosions = 0, popups = 0, minShipX = 1 << 20, maxShipX = -1;
+    int firstLives = -1, lastLives = -1, lastScore = 0;
+    bool wasExploding = false;
+    for (int f = 200; f <= 1000; f += 10) {
+        const auto frame = Capture("f" + std::to_string(f) + ".png");
+        ASSERT_EQ(frame.width, 640) << f;
+        ASSERT_EQ(frame.height, 500) << f;
+        const bool exploding = CountPixels(frame, 0, 0, 640, 500, isOrange) > 150;
+        explosions += exploding && !wasExploding ? 1 : 0;
+        wasExploding = exploding;
+        popups += CountPixels(frame, 0, 40, 640, 400, isSoftYellow) > 300 ? 1 : 0;
+        const int lives = CountPixels(frame, 480, 0, 640, 30, isCyan);
+        if (firstLives < 0)
+            firstLives = lives;
+        lastLives = lives;
+        lastScore = CountPixels(frame, 0, 0, 160, 30, isSoftYellow);
+        long sum = 0;
+        int n = 0;
+        for (int y = 400; y < 500; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (isGrey(PixelAt(frame, x, y))) {
+                    sum += x;
+                    ++n;
+                }
+        if (n > 300) {  // the ship is in the playing plane, not a speck far away
+            minShipX = std::min<int>(minShipX, int(sum / n));
+            maxShipX = std::max<int>(maxShipX, int(sum / n));
+        }
+    }
+    EXPECT_GE(explosions, 4) << "drones were shot down";
+    EXPECT_GE(popups, 4) << "their points popped up";
+    EXPECT_GT(maxShipX - minShipX, 150) << "the ship flew in and moved";
+    EXPECT_GT(firstLives, lastLives) << "a life was lost to an alien shot";
+    EXPECT_GT(lastLives, 0) << "and the game goes on";
+    EXPECT_GT(lastScore, 100) << "the score is shown";
+
+    // The wave ended and the second level was loaded: its seven aliens, its title.
+    const std::string out = Output();
+    const std::string level1 = "SHIP\nLEVEL\nTEXT\n" + std::string("ALIEN\n") +
+                               "ALIEN\nALIEN\nALIEN\nALIEN\nALIEN\nNEXT_CONFIG\n";
+    const std::string level2 =
+        "SHIP\nLEVEL\nTEXT\nALIEN\nALIEN\nALIEN\nALIEN\nALIEN\nALIEN\nALIEN\nNEXT_CONFIG\n";
+    EXPECT_TRUE(Contains(out, level1)) << out;
+    EXPECT_TRUE(Contains(out, level2)) << out;
+    const auto next = Capture("next.png");
+    ASSERT_EQ(next.width, 640);
+    EXPECT_GT(CountPixels(next, 480, 0, 640, 30, isCyan), 0) << "the lives carry on";
+    EXPECT_GT(CountPixels(next, 0, 0, 160, 30, isSoftYellow), 100) << "and so does the score";
 }
 
 }  // namespace
