@@ -270,7 +270,10 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
 
 int WriteScoreFile(const char* fileName, const ScoreTable& table) {
     const auto bytes = EncodeScoreTable(table);
-    return platform::WriteFileAtomic(fileName, std::span<const std::uint8_t>(bytes)) ? 1 : 0;
+    if (platform::WriteFileAtomic(fileName, std::span<const std::uint8_t>(bytes)))
+        return 1;
+    ReportUnwritableFolder(fileName);
+    return 0;
 }
 
 bool ScoreFileExists(const char* fileName) {

@@ -3,10 +3,9 @@
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
+#include "arcade/LevelStage.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
-#include "render3d/ErrorText.h"
-#include "render3d/MessageBox.h"
 #include "render3d/Scene.h"
 
 Star Stars[kStarCount];
@@ -58,7 +57,7 @@ void DrawStars() {
         }
         _R3D_MATRIX matrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, star.x, star.y, star.z};
         if (!r3d_Render3DModel(handle, &matrix)) {
-            r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
+            ReportRenderError();
             continue;
         }
         ++PolygonCount;

@@ -9,8 +9,10 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/GameObject.h"
 #include "arcade/InputPoll.h"
 #include "arcade/ScreenConfig.h"
+#include "arcade/TextEffect.h"
 #include "platform/Window.h"
 
 namespace {
@@ -61,6 +63,9 @@ protected:
     }
     void TearDown() override {
         devices = nullptr;
+        TextList.Clear();
+        SceneObjectList.Clear();
+        platform::WarpMouse(0, 0);
         ResetInputPoll();
         ResetAppShell();
         ResetScreenConfig();
@@ -153,12 +158,12 @@ TEST_F(InputPoll, EscapeFiresOnTheHighScoreScreenAndAfterTheGameEnded) {
     EXPECT_EQ(state.escape, 1);
     EXPECT_EQ(state.fire, 0);
 
-    std::strcpy(CurrentConfigName, "highscores.xml");
+    CurrentConfigName = "highscores.xml";
     Poll();
     EXPECT_EQ(state.escape, 0);
     EXPECT_EQ(state.fire, 1);
 
-    CurrentConfigName[0] = '\0';
+    CurrentConfigName.clear();
     GameEndTime = 77;
     Poll();
     EXPECT_EQ(state.escape, 0);
@@ -274,6 +279,69 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         EXPECT_EQ(state.fire, 0);
         EXPECT_EQ(state.up, 0.0f);
     }
+}
+
+TEST_F(InputPoll, AStretchedFullScreenSteersInBackBufferPixels) {
+    // A 640 x 480 back buffer shown over a 1280 x 960 desktop window.
+    static int clientWidth = 1280, clientHeight = 960;
+    InputPollHooks h = FakeHooks();
+    h.clientSize = [](int& w, int& height) {
+        w = clientWidth;
+        height = clientHeight;
+    };
+    SetInputPollHooks(h);
+    IsWindowed = 0;
+    AppState = APP_RUN;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    struct Case {
+        int x;
+        float left, right;
+    };
+    for (const Case& c : {Case{656, 0, 0.5f}, Case{704, 0, 2.0f}, Case{624, 0.5f, 0}}) {
+        SCOPED_TRACE(c.x);
+        fake.warps.clear();
+        fake.mouse = {c.x, 100, 0};
+        Poll();
+        EXPECT_EQ(state.left, c.left);
+        EXPECT_EQ(state.right, c.right);
+        ASSERT_EQ(fake.warps.size(), 1u);
+        EXPECT_EQ(fake.warps[0], (std::pair<int, int>{640, 480})) << "the window's centre";
+    }
+    fake.warps.clear();
+    fake.mouse = {640, 100, 0};
+    Poll();
+    EXPECT_EQ(state.left + state.right, 0.0f);
+    EXPECT_TRUE(fake.warps.empty());
+}
+
+TEST_F(InputPoll, TheRunningGameConnectsTheStageClearAndTheSceneObjects) {
+    SetInputPollHooks({});
+    ConnectInputPoll();
+    JoystickDisabled = 1;  // no device is read here
+    // F8 with F9 clears the texts of the running stage.
+    TextList.AddTail();
+    TextList.AddTail();
+    Key("F8", true);
+    Key("F9", true);
+    Poll();
+    EXPECT_TRUE(TextList.Empty());
+    Key("F8", false);
+    Key("F9", false);
+
+    // A menu's scene objects keep the cursor where it is; without them it is re-centred.
+    IsWindowed = 0;
+    AppState = APP_RUN;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    SceneObjectList.AddTail();
+    platform::WarpMouse(400, 100);
+    Poll();
+    EXPECT_EQ(platform::GetMouseState().x, 400);
+    SceneObjectList.Clear();
+    Poll();
+    EXPECT_EQ(platform::GetMouseState().x, 320);
+    EXPECT_EQ(platform::GetMouseState().y, 240);
 }
 
 TEST_F(InputPoll, ThePackChoiceRunsLastAndPackChosenStartsAtZero) {

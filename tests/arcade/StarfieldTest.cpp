@@ -10,6 +10,7 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/LevelStage.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
 #include "arcade/Starfield.h"
@@ -49,6 +50,7 @@ protected:
         ClearModelRegistry();
         _r3d_SetMessageBoxHook(KeepBox);
         shown.clear();
+        ResetRenderErrorReport();
         HighDetail = 1;
         FrameTicks = 0;
         PolygonCount = 0;
@@ -59,6 +61,7 @@ protected:
     }
     void TearDown() override {
         UnloadModels();
+        ResetRenderErrorReport();
         HighDetail = 1;
         FrameTicks = 0;
         PolygonCount = 0;
@@ -216,7 +219,7 @@ TEST_F(StarfieldFake, TheStarModelIsFoundAgainInEachConfiguration) {
     EXPECT_EQ(Count(calls, "DrawIndexed lit 3 9"), 99);
 }
 
-TEST_F(StarfieldFake, AFailedDrawIsShownAndTheNextStarFollows) {
+TEST_F(StarfieldFake, AFailedDrawIsShownOnceAndTheNextStarFollows) {
     // 3000 deferred triangles per star: the second star fills the scene's 6000.
     Use({{"star_model", Translucent(3000)}});
     HighDetail = 0;
@@ -224,7 +227,7 @@ TEST_F(StarfieldFake, AFailedDrawIsShownAndTheNextStarFollows) {
     PolygonCount = 0;
     Frame();
     EXPECT_EQ(PolygonCount, 1) << "only the first star was drawn";
-    ASSERT_EQ(shown.size(), 99u);
+    ASSERT_EQ(shown.size(), 1u) << "one box, not one per star";
     EXPECT_EQ(shown.front().rfind("Error: r3d_Render3DModel\n", 0), 0u) << shown.front();
 }
 
