@@ -236,12 +236,21 @@ TEST_F(InputPoll, TheJoystickSteersInItsOuterFifthsAndIsDroppedWhenItFails) {
 }
 
 TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
+    // The client size the mouse is read in: as large as the back buffer, or a 640 x 480 back
+    // buffer stretched over a 1280 x 960 desktop (steering counts back-buffer pixels).
+    static int scale = 1;
+    InputPollHooks h = FakeHooks();
+    h.clientSize = [](int& width, int& height) {
+        width = 640 * scale;
+        height = 480 * scale;
+    };
+    SetInputPollHooks(h);
     IsWindowed = 0;
     AppState = APP_RUN;
     ScreenWidth = 640;
     ScreenHeight = 480;
     struct Case {
-        int x;
+        int x;  // back-buffer pixels
         float left, right;
         bool warped;
     };
@@ -249,18 +258,22 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         {320 + 8, 0, 0.5f, true}, {320 + 32, 0, 2.0f, true}, {320 + 200, 0, 2.0f, true},
         {320 - 8, 0.5f, 0, true}, {320, 0, 0, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        fake.warps.clear();
-        fake.mouse = {c.x, 100, 0};
-        Poll();
-        EXPECT_EQ(state.left, c.left);
-        EXPECT_EQ(state.right, c.right);
-        EXPECT_EQ(fake.warps.size(), c.warped ? 1u : 0u);
-        if (c.warped) {
-            EXPECT_EQ(fake.warps[0], (std::pair<int, int>{320, 240}));
+    for (const int s : {1, 2}) {
+        scale = s;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << " at scale " << s);
+            fake.warps.clear();
+            fake.mouse = {c.x * s, 100, 0};
+            Poll();
+            EXPECT_EQ(state.left, c.left);
+            EXPECT_EQ(state.right, c.right);
+            EXPECT_EQ(fake.warps.size(), c.warped ? 1u : 0u);
+            if (c.warped) {
+                EXPECT_EQ(fake.warps[0], (std::pair<int, int>{320 * s, 240 * s}));
+            }
         }
     }
+    scale = 1;
     // The cursor stays where it is while scene objects (menus) want it.
     fake.sceneObjectsEmpty = false;
     fake.warps.clear();
@@ -279,40 +292,6 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         EXPECT_EQ(state.fire, 0);
         EXPECT_EQ(state.up, 0.0f);
     }
-}
-
-TEST_F(InputPoll, AStretchedFullScreenSteersInBackBufferPixels) {
-    // A 640 x 480 back buffer shown over a 1280 x 960 desktop window.
-    static int clientWidth = 1280, clientHeight = 960;
-    InputPollHooks h = FakeHooks();
-    h.clientSize = [](int& w, int& height) {
-        w = clientWidth;
-        height = clientHeight;
-    };
-    SetInputPollHooks(h);
-    IsWindowed = 0;
-    AppState = APP_RUN;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    struct Case {
-        int x;
-        float left, right;
-    };
-    for (const Case& c : {Case{656, 0, 0.5f}, Case{704, 0, 2.0f}, Case{624, 0.5f, 0}}) {
-        SCOPED_TRACE(c.x);
-        fake.warps.clear();
-        fake.mouse = {c.x, 100, 0};
-        Poll();
-        EXPECT_EQ(state.left, c.left);
-        EXPECT_EQ(state.right, c.right);
-        ASSERT_EQ(fake.warps.size(), 1u);
-        EXPECT_EQ(fake.warps[0], (std::pair<int, int>{640, 480})) << "the window's centre";
-    }
-    fake.warps.clear();
-    fake.mouse = {640, 100, 0};
-    Poll();
-    EXPECT_EQ(state.left + state.right, 0.0f);
-    EXPECT_TRUE(fake.warps.empty());
 }
 
 TEST_F(InputPoll, TheRunningGameConnectsTheStageClearAndTheSceneObjects) {

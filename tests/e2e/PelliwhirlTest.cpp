@@ -145,21 +145,11 @@ TEST_F(PelliwhirlRun, AQuitRequestEndsTheRunWithZero) {
 TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
     UseScript("30 close\n");
     ASSERT_EQ(Run(), 0) << Output();
-    std::string out = Output();
+    const std::string out = Output();
     // The loader names each top-level tag it meets, in file order.
     EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nMODELS\nFONTS\nOBJECT\nLEVEL\nTEXT\nNEXT_CONFIG\n"))
         << out;
     EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
-
-    // Without the file the loader says so, the home screen cannot be reached either, and
-    // the program ends by itself (the script has no close).
-    std::remove((runDir + "/config.xml.lev").c_str());
-    UseScript("# no close\n");
-    ASSERT_EQ(Run(), 0) << Output();
-    out = Output();
-    EXPECT_TRUE(Contains(out, "Screen configuration not found: config.xml.lev")) << out;
-    EXPECT_TRUE(Contains(out, "[Program Aborting]")) << out;
-    EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
 }
 
 TEST_F(PelliwhirlRun, EscapeOnTheHomeScreenEndsTheProgram) {
@@ -179,13 +169,27 @@ TEST_F(PelliwhirlRun, AConfigurationNameFindsItsFileWhateverTheCase) {
     EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
 }
 
-TEST_F(PelliwhirlRun, ADamagedHomeConfigurationEndsTheProgramWithABox) {
-    testsupport::WriteFile(runDir + "/config.xml.lev", std::string("QV\x01\x02garbage"));
-    UseScript("# no close\n");
-    ASSERT_EQ(Run(), 0) << Output();
-    const std::string out = Output();
-    EXPECT_TRUE(Contains(out, "[Program Aborting]")) << out;
-    EXPECT_TRUE(Contains(out, "config.xml.lev")) << out;
+// Without a readable home configuration the loader says why, there is no screen to go back
+// to, and the program ends by itself with a box (the script has no close).
+TEST_F(PelliwhirlRun, AnUnreadableHomeConfigurationEndsTheProgramWithABox) {
+    struct Case {
+        const char* bytes;  // the file's content; none when null
+        const char* line;
+    };
+    for (const Case c :
+         {Case{nullptr, "Screen configuration not found: config.xml.lev"},
+          Case{"QV\x01\x02garbage", "Screen configuration damaged: config.xml.lev"}}) {
+        SCOPED_TRACE(c.line);
+        std::remove((runDir + "/config.xml.lev").c_str());
+        if (c.bytes)
+            testsupport::WriteFile(runDir + "/config.xml.lev", std::string(c.bytes));
+        UseScript("# no close\n");
+        ASSERT_EQ(Run(), 0) << Output();
+        const std::string out = Output();
+        EXPECT_TRUE(Contains(out, c.line)) << out;
+        EXPECT_TRUE(Contains(out, "[Program Aborting]")) << out;
+        EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
+    }
 }
 
 }  // namespace
