@@ -94,6 +94,10 @@ void DebugOutput(const char* text) {
         std::fputs(text, stderr);
 }
 
+void LogWarning(const char* text) {
+    std::fputs(text, stderr);
+}
+
 void SetDebugOutputEnabled(int enabled) {
     debugOutputState = enabled < 0 ? -1 : (enabled ? 1 : 0);
 }

@@ -162,6 +162,9 @@ inline constexpr char kDebugOutputVariable[] = "PELLIWHIRL_DEBUG";
 void DebugOutput(const char* text);
 // 1 on, 0 off, -1 back to the environment's choice (tests).
 void SetDebugOutputEnabled(int enabled);
+// A line about something wrong in the data or the files (a damaged file, a section left
+// out): always on stderr, whatever the debug setting.
+void LogWarning(const char* text);
 // Says once per run, on stderr, that a file of the program folder could not be written.
 void ReportUnwritableFolder(const std::string& path);
 

@@ -56,7 +56,7 @@ void PaintTexture(const char* modelName, const char* colourImage, const char* ma
     std::uint32_t* pixels = r3d_SurfaceGet(colour);
     const std::uint32_t* maskPixels = r3d_SurfaceGet(mask);
     if (pixels == nullptr || maskPixels == nullptr) {
-        DebugOutput((std::string("Explosion picture missing for ") + modelName + "\n").c_str());
+        LogWarning((std::string("Explosion picture missing for ") + modelName + "\n").c_str());
         return;
     }
     const int width = r3d_SurfaceGetWidth(colour);
@@ -65,7 +65,7 @@ void PaintTexture(const char* modelName, const char* colourImage, const char* ma
     const int maskHeight = r3d_SurfaceGetHeight(mask);
     // A mask smaller than the colour image would be read past its end.
     if (maskWidth < width || maskHeight < height) {
-        DebugOutput(
+        LogWarning(
             (std::string("Explosion mask ") + maskImage + " is smaller than " + colourImage + "\n")
                 .c_str());
         return;

@@ -220,7 +220,7 @@ std::string_view ReadFontList(std::string_view position, MarkupTag& tag) {
     if (ModelLoadPassDone()) {
         // The configuration's models and glyphs are loaded already, and a loaded set cannot
         // take more: the section is passed over.
-        DebugOutput("FONTS section after the models were loaded, left out\n");
+        LogWarning("FONTS section after the models were loaded, left out\n");
         while (SectionGoesOn(tag, "/FONTS")) {
             position = ReadMarkupTag(position, tag);
         }

@@ -260,7 +260,7 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
     if (!bytes)
         return 0;
     if (!DecodeScoreTable(*bytes, table)) {
-        DebugOutput(
+        LogWarning(
             (std::string("Score file damaged (not 280 bytes), read as empty: ") + fileName + "\n")
                 .c_str());
         return 0;
@@ -349,7 +349,7 @@ bool ScoreProcess::Tick() {
 void AddScoreProcess(int mode) {
     LevelStage* stage = StageList.current;
     if (stage == nullptr) {
-        DebugOutput("Score process without a level stage, left out\n");
+        LogWarning("Score process without a level stage, left out\n");
         return;
     }
     ScoreTable table;

@@ -31,7 +31,7 @@ std::unique_ptr<MarkupTag> loaderTag;
 
 // A reason the configuration could not be used: always on stderr.
 void LogLine(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
+    LogWarning(text.c_str());
 }
 
 // Debug output of a recognised tag: its name and a line break.

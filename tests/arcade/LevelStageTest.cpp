@@ -170,7 +170,7 @@ TEST_F(StageFake, NamelessTagsAndASecondFontsSectionLeaveTheConfigurationWhole) 
   <NEXT_CONFIG NAME="after.xml">
 </WAVE>)");
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(NextConfigName, "after.xml") << "the walk went on past the nameless tags";
+    EXPECT_EQ(NextConfigName, "after.xml") << "the walk went on past the nameless tags";
     ASSERT_EQ(StageList.count, 1);
     EXPECT_EQ(StageList.first->scoreFont, FindFont("t"));
     EXPECT_EQ(FindFont("u"), nullptr) << "the second section was left out";

@@ -294,7 +294,7 @@ TEST_F(ScreenConfigTest, NamelessTagsArePassedOverAndTheEndStepRunsOnce) {
                 "<NEXT_CONFIG NAME=\"next.xml\"></WAVE><LEVEL>");
     ASSERT_TRUE(Load("gaps.xml"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL x", "END", "AFTER"}));
-    EXPECT_STREQ(NextConfigName, "next.xml");
+    EXPECT_EQ(NextConfigName, "next.xml");
 }
 
 TEST_F(ScreenConfigTest, UnreadableFilesAndRemoteNamesPostNothing) {
