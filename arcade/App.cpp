@@ -510,10 +510,10 @@ void MainWndProc(const platform::Event& event) {
                 WindowedResize();
             break;
         case T::KeyDown:
-            MarkKeyDown(platform::VirtualKeyForScancode(event.scancode));
+            MarkKeyDown(platform::VirtualKeyForKey(event.scancode, event.keycode));
             break;
         case T::KeyUp:
-            MarkKeyUp(platform::VirtualKeyForScancode(event.scancode));
+            MarkKeyUp(platform::VirtualKeyForKey(event.scancode, event.keycode));
             break;
         case T::MouseDown:
             // The entry of the message's button-state word: 1 left, 2 right, plus 4 with
