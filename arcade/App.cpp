@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
@@ -696,6 +697,7 @@ int InitApp() {
     ConnectInputPoll();
     ConnectLevelStages();
     ConnectHighScores();
+    ConnectArena();
     return 1;
 }
 
