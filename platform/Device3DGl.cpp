@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/DisplayLoss.h"
 #include "platform/Device3DMessageBox.h"
 #include "platform/Script.h"
 
@@ -857,6 +858,7 @@ private:
                 return false;
             }
         }
+        WatchForLostDisplay();
         return true;
     }
 

@@ -83,6 +83,27 @@ struct Decoded {
     bool ok = false;
 };
 
+// Archive pictures are TGA files, and only a name ending in ".tga" is read, as a TGA:
+// never left for DevIL to guess from its first bytes, since some of its readers loop for
+// ever on a damaged header (an "icns" element of length 0).
+bool IsTgaName(const char* name) {
+    const std::size_t n = std::strlen(name);
+    return n >= 4 && std::strcmp(name + n - 4, ".tga") == 0;
+}
+
+// The largest picture read: a header that claims more is refused before anything is
+// allocated for it.
+constexpr std::uint64_t kMaxPicturePixels = 4096 * 4096;
+
+bool TgaSizeAccepted(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 18) {
+        return false;
+    }
+    const std::uint64_t width = bytes[12] | bytes[13] << 8;
+    const std::uint64_t height = bytes[14] | bytes[15] << 8;
+    return width * height <= kMaxPicturePixels;
+}
+
 // Lower-cases the name in place and reads the image; a ".bmp" name reads the ".tga"
 // member of the same name and says so through bmp.
 Decoded ReadImage(char* name, bool& bmp) {
@@ -116,7 +137,8 @@ Decoded ReadImage(char* name, bool& bmp) {
         }
         wad_fclose(file);
     }
-    if (!bytes.empty() && ilLoadL(IL_TYPE_UNKNOWN, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
+    if (IsTgaName(name) && TgaSizeAccepted(bytes) &&
+        ilLoadL(IL_TGA, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
         ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);
