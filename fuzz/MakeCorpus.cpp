@@ -275,12 +275,13 @@ int main(int argc, char** argv) {
     w.Seeds("script", {FromText(kScript), FromText("step 1\n0 press Space\n"),
                        FromText("10 click 1 2 3 extra\n")});
 
-    // Archive pictures: TGA files of each kind the writer makes, the pictures of the demo
+    // Archive pictures: TGA files of each kind the writer makes, a BMP, the pictures of the demo
     // archive when their folder is given, and an "icns" header whose element never ends.
     std::vector<Bytes> pictures = {
         Concat({Bytes{0}, picture::WriteTga(RgbSeed(5, 3), 2, 24)}),
         Concat({Bytes{1}, picture::WriteTga(RgbSeed(4, 4), 10, 32)}),
         Concat({Bytes{0}, picture::WriteTga(RgbSeed(9, 2), 2, 16)}),
+        Concat({Bytes{1}, picture::WriteBmp24(RgbSeed(6, 3))}),
         Bytes{0, 'i', 'c', 'n', 's', 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     if (argc == 3) {

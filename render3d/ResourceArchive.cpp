@@ -105,7 +105,7 @@ void wad_LoadArchive() {
     auto index = ReadArchiveFile("grumm.ndx", problem);
     auto data = ReadArchiveFile("grumm.wad", problem);
     if (!index || !data) {
-        std::fprintf(stderr, "%s; the archive is empty\n", problem.c_str());
+        // The program says so once, from the problem kept here.
         archive = ResourceArchive{};
         archive.data.push_back(0);
         archive.loaded = true;

@@ -41,7 +41,7 @@ void _wad_SetQuiet(bool on);
 
 // Loads "grumm.ndx" and "grumm.wad" from the working directory (names matched without
 // regard to case) unless already loaded. A missing file leaves the archive loaded and
-// empty. Damaged entries are left out (see ParseArchive).
+// empty, with the reason in its problem. Damaged entries are left out (see ParseArchive).
 void wad_LoadArchive();
 
 // Forgets the archive so the next open loads it again (tools, tests).

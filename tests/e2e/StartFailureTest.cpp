@@ -232,7 +232,9 @@ TEST_F(PelliwhirlStart, AMissingArchiveEndsWithOneMessage) {
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(Run(), 1) << Output();
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
-        EXPECT_EQ(LinesWith(Output(), std::string(name) + " is missing."), 1) << Output();
+        EXPECT_EQ(LinesWith(Output(), name), 1) << Output();
+        EXPECT_TRUE(Contains(Output(), std::string("Can't start: ") + name + " is missing."))
+            << Output();
         EXPECT_EQ(LinesWith(Output(), "Could not open"), 0) << Output();
         ASSERT_TRUE(platform::WriteFileAtomic(path, *bytes));
     }
