@@ -390,6 +390,7 @@ void WindowedResize() {
 
 // WM_DESTROY.
 void DestroyMainWindow() {
+    ReleaseGameLists();
     r3d_Shutdown();
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     if (SoundFlag)

@@ -13,6 +13,7 @@
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
 #include "arcade/HighScores.h"
+#include "arcade/ImageCache.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/ScreenConfig.h"
@@ -51,16 +52,7 @@ void ShowRenderError() {
 // Update every text of TextList; a finished one is freed and the walk goes on with the
 // text that followed it. The cursor ends on the first element.
 void UpdateTexts() {
-    TextEffect* text = TextList.first;
-    while (text != nullptr) {
-        TextEffect* following = text->next;
-        if (text->Update() == 0) {
-            TextList.current = text;
-            TextList.DeleteCurrent();
-        }
-        text = following;
-    }
-    TextList.GoHead();
+    TextList.WalkDeleting([](TextEffect& text) { return text.Update() != 0; });
 }
 
 void SetPerspectiveCamera() {
@@ -411,6 +403,12 @@ void ClearConfiguration() {
     FreeLoadingFont();
 }
 
+void ReleaseGameLists() {
+    ClearConfiguration();
+    ReleaseImageCache();
+    PlayerList.Clear();
+}
+
 void RewriteTextures() {
     ApplyModelColours();
     ApplyGlyphTints();
@@ -441,6 +439,10 @@ void ConnectLevelStages() {
     loader.fonts = ReadFontsSection;
     loader.text = ReadStageText;
     loader.models = ReadModelsSection;
+    loader.endOfConfig = [] {
+        if (!ModelLoadPassDone())
+            RunModelLoadPass();
+    };
     loader.afterLoad = LoadExplosionBanks;
     SetScreenConfigHandlers(loader);
 

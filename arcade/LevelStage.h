@@ -112,6 +112,11 @@ void AddStageText(MarkupTag& tag);
 // Clears a configuration when the frame loop leaves it: songs, the object and text lists,
 // fonts, samples, models, stages, colour and tint records, scene objects, the loading font.
 void ClearConfiguration();
+// The shutdown sequence's release of the game's lists, in a fixed order while every list
+// and the 3D layer are still there (before r3d_Shutdown; static destruction would run the
+// lists' destructors in no fixed order, some walking lists already gone): the
+// configuration as ClearConfiguration clears it, then the image cache and the player list.
+void ReleaseGameLists();
 // After the device made its textures anew: the model colours and the glyph tints again.
 void RewriteTextures();
 
