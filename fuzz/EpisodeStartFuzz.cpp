@@ -25,12 +25,6 @@
 
 namespace {
 
-template <std::size_t N>
-void CheckTerminated(const char (&field)[N]) {
-    if (std::memchr(field, '\0', N) == nullptr)
-        __builtin_trap();
-}
-
 std::span<const std::uint8_t> Bytes(const char* text) {
     return {reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)};
 }
@@ -57,8 +51,8 @@ bool Start() {
 
 void CheckElements() {
     for (const Element& e : Elements) {
-        CheckTerminated(e.name);
-        CheckTerminated(e.groupName);
+        fuzzsupport::CheckTerminated(e.name);
+        fuzzsupport::CheckTerminated(e.groupName);
     }
 }
 
@@ -81,22 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (s.borderX0 < 0 || s.borderX1 > kMapColumns || s.borderY0 < 0 ||
                 s.borderY1 > kMapRows)
                 __builtin_trap();
-            CheckTerminated(s.path);
-            CheckTerminated(s.liftName);
-            CheckTerminated(s.gateOpened);
-            CheckTerminated(s.gateClosed);
-            CheckTerminated(s.addonText);
-            CheckTerminated(s.name);
-            CheckTerminated(s.doorName);
-            CheckTerminated(s.defaultBackground);
-            CheckTerminated(LastEpisodeIniPath);
+            fuzzsupport::CheckTerminated(s.path);
+            fuzzsupport::CheckTerminated(s.liftName);
+            fuzzsupport::CheckTerminated(s.gateOpened);
+            fuzzsupport::CheckTerminated(s.gateClosed);
+            fuzzsupport::CheckTerminated(s.addonText);
+            fuzzsupport::CheckTerminated(s.name);
+            fuzzsupport::CheckTerminated(s.doorName);
+            fuzzsupport::CheckTerminated(s.defaultBackground);
+            fuzzsupport::CheckTerminated(LastEpisodeIniPath);
             break;
         }
         case 1:
             fuzzsupport::WriteScratchFile("Ep/episode.ini", rest);
             LoadLifts("Ep\\episode.ini");
             for (const Lift& l : Lifts) {
-                CheckTerminated(l.name);
+                fuzzsupport::CheckTerminated(l.name);
                 if (l.routeLength < 0 || l.routeLength > kLiftRouteMax)
                     __builtin_trap();
             }

@@ -13,16 +13,6 @@
 #include "FuzzSupport.h"
 #include "QuietLog.h"
 
-namespace {
-
-template <std::size_t N>
-void CheckTerminated(const char (&field)[N]) {
-    if (std::memchr(field, '\0', N) == nullptr)
-        __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = [] {
         fuzzsupport::QuietLog();
@@ -42,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Musics.count < 0 || Musics.count > kMusicEntries)
             __builtin_trap();
         for (int i = 0; i < Musics.count; ++i) {
-            CheckTerminated(Musics.entries[i].name);
-            CheckTerminated(Musics.entries[i].file);
+            fuzzsupport::CheckTerminated(Musics.entries[i].name);
+            fuzzsupport::CheckTerminated(Musics.entries[i].file);
             const int found = FXFindMusic(Musics.entries[i].name);
             if (found < 0 || found > i)
                 __builtin_trap();
@@ -55,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Music.playlistPosition < 0 ||
             (Music.playlistCount > 0 && Music.playlistPosition >= Music.playlistCount))
             __builtin_trap();
-        for (int i = 0; i < Music.playlistCount; ++i) CheckTerminated(Music.playlist[i].name);
+        for (int i = 0; i < Music.playlistCount; ++i)
+            fuzzsupport::CheckTerminated(Music.playlist[i].name);
     }
     FXResetMusic();
     return 0;

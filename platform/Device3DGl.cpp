@@ -11,8 +11,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/DisplayLoss.h"
 #include "platform/Device3DMessageBox.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Script.h"
 
 namespace platform {

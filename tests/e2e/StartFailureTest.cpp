@@ -131,12 +131,7 @@ TEST_F(DisplayLoss, Kestrunde2EndsWhenTheXServerGoesAway) {
 #ifdef KR_PELLIWHIRL
 class PelliwhirlDisplayLoss : public DisplayLoss {
 protected:
-    PelliwhirlDisplayLoss() {
-        program = KR_PELLIWHIRL;
-        demoName = "pelliwhirl";
-        demoMarker = "grumm.ndx";
-        programInRunDir = true;
-    }
+    PelliwhirlDisplayLoss() { UsePelliwhirl(); }
 };
 
 TEST_F(PelliwhirlDisplayLoss, PelliwhirlEndsWhenTheXServerGoesAway) {
@@ -214,12 +209,7 @@ TEST_F(Kestrunde2Start, AnInstanceLockThatCannotBeMadeIsLoggedAndTheGameRuns) {
 #ifdef KR_PELLIWHIRL
 class PelliwhirlStart : public e2e::ProgramRun {
 protected:
-    PelliwhirlStart() {
-        program = KR_PELLIWHIRL;
-        demoName = "pelliwhirl";
-        demoMarker = "grumm.ndx";
-        programInRunDir = true;
-    }
+    PelliwhirlStart() { UsePelliwhirl(); }
 };
 
 TEST_F(PelliwhirlStart, AMissingArchiveEndsWithOneMessage) {
