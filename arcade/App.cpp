@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
@@ -636,6 +637,7 @@ int InitApp() {
     SetFrameLoopHooks(frameHooks);
     ConnectLevelStages();
     ConnectHighScores();
+    ConnectArena();
     return 1;
 }
 
