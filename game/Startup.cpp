@@ -24,17 +24,19 @@
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Hero.h"
-#include "game/Monster.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Monster.h"
 #include "game/Panel.h"
+#include "game/ScorePost.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/Http.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -151,6 +153,7 @@ int WinMain(std::string_view commandLine) {
         LogPrint("%s\n", startNote.c_str());
         std::fprintf(stderr, "%s\n", startNote.c_str());
     }
+    platform::HttpStartup();
     // 3.
     ApplyCommandLine(commandLine);
     // 4. Forces the fullscreen flag to 1.
@@ -184,7 +187,8 @@ int WinMain(std::string_view commandLine) {
     // 12.
     const int result = RunMainLoop();
 
-    // Stop order.
+    // Stop order. A score post still running is cancelled, waiting for it only briefly.
+    EndScorePostWorkers();
     SaveConfig();
     EngineRelease();
     FXShutdown();
