@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
@@ -29,6 +30,7 @@
 #include "render3d/Lights.h"
 #include "render3d/Matrix.h"
 #include "render3d/MessageBox.h"
+#include "render3d/ResourceArchive.h"
 #include "render3d/SmoothStretch.h"
 #include "render3d/Surface.h"
 #include "render3d/SurfaceBlits.h"
@@ -78,6 +80,8 @@ int ModeInfo(const DisplayChoiceRecord& c, int* width, int* height, int* hardwar
     return r3d_GetModeInfo(c.driver, c.device, c.mode, width, height, nullptr, hardware);
 }
 
+void (*debugSink)(const char*) = nullptr;
+
 }  // namespace
 
 namespace {
@@ -92,11 +96,18 @@ void DebugOutput(const char* text) {
         debugOutputState = (v && *v && std::strcmp(v, "0") != 0) ? 1 : 0;
     }
     if (debugOutputState == 1)
-        std::fputs(text, stderr);
+        LogWarning(text);
 }
 
 void LogWarning(const char* text) {
-    std::fputs(text, stderr);
+    if (debugSink)
+        debugSink(text);
+    else
+        std::fputs(text, stderr);
+}
+
+void SetDebugOutputSink(void (*sink)(const char* text)) {
+    debugSink = sink;
 }
 
 void SetDebugOutputEnabled(int enabled) {
@@ -107,10 +118,10 @@ void ReportUnwritableFolder(const std::string& path) {
     if (unwritableReported)
         return;
     unwritableReported = true;
-    std::fprintf(stderr,
-                 "Pelliwhirl: can not write \"%s\"; the program folder is not writable, so "
-                 "settings and high scores are not saved.\n",
-                 path.c_str());
+    LogWarning(("Pelliwhirl: can not write \"" + path +
+                "\"; the program folder is not writable, so settings and high scores are not "
+                "saved.\n")
+                   .c_str());
 }
 
 // ---- display.dat ----
@@ -613,7 +624,8 @@ int RunMessageLoop() {
         }
         if (IsActive && IsReady) {
             if (!IsInitialised) {
-                InitApp();
+                if (!InitApp())
+                    return 1;
                 IsInitialised = 1;
             }
             if (CurrentSong)
@@ -666,6 +678,14 @@ int PelliwhirlMain() {
 
 int InitApp() {
     platform::SetWorkingFolder(platform::ProgramFolder());
+    // Without its archive the game has nothing to show: one message naming the file, then
+    // the end, instead of a box for every picture and an empty game.
+    wad_LoadArchive();
+    if (!_wad_Archive().problem.empty()) {
+        const std::string text = "Can't start: " + _wad_Archive().problem + ".";
+        r3d_MessageBox(text.c_str(), "Fatal Error - Program Aborting", 0);
+        return 0;
+    }
     r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
     r3d_SetTime(0);
     BuildSinCosTables();

@@ -150,21 +150,25 @@ void PostScreenReadyMessage();
 // Whether the window has been destroyed (the quit message is posted).
 bool QuitPosted();
 
-int InitApp();   // always 1
+int InitApp();   // 1; 0 (after a message) when the resource archive cannot be read
 int AppFrame();  // RunFrame unless ExitRequested; 1
 void LoadLoadingImage();
 void ShowLoadingScreen();
 void NoOp();
 
 // The debugger-output lines ("PAUSED\n", "RESUMED\n", the loader's tag names, ...) go to
-// stderr when the environment variable PELLIWHIRL_DEBUG is set and not "0".
+// stderr (or the sink below) when the environment variable PELLIWHIRL_DEBUG is set and not
+// "0".
 inline constexpr char kDebugOutputVariable[] = "PELLIWHIRL_DEBUG";
 void DebugOutput(const char* text);
 // 1 on, 0 off, -1 back to the environment's choice (tests).
 void SetDebugOutputEnabled(int enabled);
 // A line about something wrong in the data or the files (a damaged file, a section left
-// out): always on stderr, whatever the debug setting.
+// out): always on stderr, or the sink, whatever the debug setting.
 void LogWarning(const char* text);
+// Where the debug and warning lines go instead of stderr (fuzzing keeps them out of its own
+// output); none puts stderr back.
+void SetDebugOutputSink(void (*sink)(const char* text));
 // Says once per run, on stderr, that a file of the program folder could not be written.
 void ReportUnwritableFolder(const std::string& path);
 

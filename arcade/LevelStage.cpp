@@ -385,7 +385,7 @@ void ReportRenderError() {
         return;  // once per configuration, not in every frame
     renderErrorShown = true;
     const char* text = r3d_GetErrorText();
-    std::fprintf(stderr, "Render error: %s\n", text);
+    LogWarning((std::string("Render error: ") + text + "\n").c_str());
     r3d_MessageBox(text, "Error", 0);
 }
 

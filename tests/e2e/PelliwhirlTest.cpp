@@ -19,12 +19,7 @@ using e2e::Contains;
 
 class PelliwhirlRun : public e2e::ProgramRun {
 protected:
-    PelliwhirlRun() {
-        program = KR_PELLIWHIRL;
-        demoName = "pelliwhirl";
-        demoMarker = "grumm.ndx";
-        programInRunDir = true;
-    }
+    PelliwhirlRun() { UsePelliwhirl(); }
 
     void SetUp() override {
         e2e::ProgramRun::SetUp();
