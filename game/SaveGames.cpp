@@ -302,25 +302,27 @@ int SaveGame(int slot) {
     return 1;
 }
 
-int ReadSaveSummary(int slot, std::u16string& outName) {
-    outName.clear();
+int ReadSaveSummary(int slot, std::span<char16_t> outName) {
+    if (outName.empty())
+        return 0;
+    outName[0] = u'\0';
     const auto bytes = ReadSlotFile(slot);
     if (!bytes)
         return 0;
     const auto values = ParseSaveFile(*bytes, EpisodeCount);
     if (!values)
         return 0;
-    const EpisodeEntry& entry = EpisodeTable[static_cast<std::size_t>(values->episode)];
-    const auto& name = entry.displayName;
-    outName.assign(name, std::find(name, name + std::size(name) - 1, u'\0'));
+    const auto& name = EpisodeTable[static_cast<std::size_t>(values->episode)].displayName;
+    const std::size_t length = std::min<std::size_t>(
+        std::find(name, name + std::size(name) - 1, u'\0') - name, outName.size() - 1);
+    std::copy_n(name, length, outName.begin());
+    outName[length] = u'\0';
     return 1;
 }
 
 std::u16string SaveSlotName(int slot) {
-    std::u16string name;
-    if (!ReadSaveSummary(slot, name))
-        name = u".....";
-    return name;
+    char16_t name[64];
+    return ReadSaveSummary(slot, name) ? std::u16string(name) : std::u16string(u".....");
 }
 
 int LoadGame(int slot) {

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kSaveSlots = 6;  // 0 the quick save, 1..5 the lists
 inline constexpr int kSaveBeltSlots = 6;
 inline constexpr int kSaveKeySlots = 64;
 inline constexpr std::string_view kSaveBanner =
@@ -76,8 +75,8 @@ int SaveGame(int slot);
 // episode's border, or an episode that fails to start.
 int LoadGame(int slot);
 // 1 for a valid file of an episode in the episode table, with that episode's display name
-// in outName; 0 otherwise, with outName empty.
-int ReadSaveSummary(int slot, std::u16string& outName);
+// in outName (cut to fit, always terminated); 0 otherwise, with outName empty.
+int ReadSaveSummary(int slot, std::span<char16_t> outName);
 // What the save and load lists show for a slot: its episode's name, or "....." for an empty
 // or invalid slot.
 std::u16string SaveSlotName(int slot);

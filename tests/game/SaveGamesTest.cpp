@@ -131,7 +131,9 @@ protected:
     void StartForest() {
         ASSERT_EQ(StartEpisode("Forest", u"Forest", 1), 1);
         GameState.episodeIndex = 1;
-        for (int i : {0, 1, 80, 81}) ASSERT_NE(LevelTable[static_cast<std::size_t>(i)], nullptr);
+        // The four levels of the border, loaded before the switch makes (1, 0) current.
+        for (int row : {0, 1})
+            for (int column : {0, 1}) ASSERT_NE(GetOrLoadLevel(column, row), nullptr);
         SwitchLevel(1, 0, 200, 300);
         ASSERT_NE(HeroCreature, nullptr);
     }
@@ -246,11 +248,15 @@ TEST_F(SaveGamesTest, ARunningGameComesBackAsSaved) {
     EXPECT_EQ(EpisodeKeyTable[3].definition, 0);
     EXPECT_NE(folder.log().find("Load key 0 at 0,0"), std::string::npos);
 
-    std::u16string name;
+    char16_t name[64];
     EXPECT_EQ(ReadSaveSummary(3, name), 1);
-    EXPECT_EQ(name, u"Forest");
+    EXPECT_EQ(std::u16string(name), u"Forest");
+    char16_t small[4];
+    EXPECT_EQ(ReadSaveSummary(3, small), 1);
+    EXPECT_EQ(std::u16string(small), u"For");
     EXPECT_EQ(ReadSaveSummary(4, name), 0);
-    EXPECT_EQ(name, u"");
+    EXPECT_EQ(name[0], u'\0');
+    EXPECT_EQ(SaveSlotName(4), u".....");
 }
 
 TEST_F(SaveGamesTest, GameOverWritesNothingAndAnInvalidSlotIsNotLoaded) {
@@ -261,9 +267,9 @@ TEST_F(SaveGamesTest, GameOverWritesNothingAndAnInvalidSlotIsNotLoaded) {
     GameState.gameOver = 0;
 
     testsupport::WriteFile(SaveFileName(2), Signed(Counters(40, 1, 0, 0)));
-    std::u16string name = u"x";
+    char16_t name[64] = u"x";
     EXPECT_EQ(ReadSaveSummary(2, name), 0);
-    EXPECT_EQ(name, u"");
+    EXPECT_EQ(name[0], u'\0');
     GameState.score = 55;
     EXPECT_EQ(LoadGame(2), 0);
     EXPECT_EQ(LoadGame(5), 0);  // no file
@@ -343,7 +349,8 @@ TEST(SaveToolTest, TheDataToolSaysWhetherAFileIsValidAndPrintsItsValues) {
 
     testsupport::ToolRun run = testsupport::RunTool(tool, {"save", "good.sav"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.substr(0, 48), "valid 1\nepisode 3\nhero 2\nlevel_x 4\nlevel_y 5\nhero");
+    EXPECT_EQ(run.out.rfind("valid 1\nepisode 3\nhero 2\nlevel_x 4\nlevel_y 5\nhero_x 0\n", 0), 0u)
+        << run.out;
     for (const char* line : {"\nscore 77\n", "\nlives 0\n", "\nbelt_1 Axe item=0 mana=12 level=2\n",
                              "\nvisited 4_5\n", "\nkey_0 4,5,10,20\n", "\ntaken 4_5_8_9\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
