@@ -393,6 +393,7 @@ void ClearConfiguration() {
     FontList.Clear();
     // ShipList is drained here (destroy and free each) once the ship exists.
     FreeAllSamples();
+    ClearGameSounds();  // they pointed into the freed cache
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();

@@ -11,6 +11,7 @@
 #include "arcade/Audio.h"
 #include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/LevelStage.h"
 #include "arcade/Maths.h"
 #include "arcade/Random.h"
 #include "arcade/TextEffect.h"
@@ -27,7 +28,8 @@ protected:
         RandomSeed = 0;
         SeedRuntimeRand(99);
         FirstDebrisFrame = kBankFrames;
-        ExplosionStageState = &stage;
+        StageList.Clear();
+        StageList.AddTail();
         while (PlayerList.DeleteCurrent()) {
         }
         PlayerList.AddTail();
@@ -35,8 +37,9 @@ protected:
     }
     void TearDown() override {
         ResetDebrisPool();
-        ExplosionStageState = nullptr;
+        StageList.Clear();
         TextList.Clear();
+        FirstDebrisFrame = -1;
     }
     static int Live() {
         int n = 0;
@@ -50,7 +53,8 @@ protected:
                 return t;
         return -1;
     }
-    ExplosionStage stage;
+    // The running stage, whose counters and score font an explosion uses.
+    static LevelStage& Stage() { return *StageList.current; }
 };
 
 TEST_F(Debris, ShardCountFollowsTheRadiusAndRadiusZeroStillPays) {
@@ -189,7 +193,7 @@ TEST_F(Debris, TheRingRestartsTheOldestShardInPlaceAndResetStartsOver) {
 }
 
 TEST_F(Debris, TheLastClusterMemberScoresTheBonus) {
-    stage.clusterMembers[3] = 3;
+    Stage().clusterMembers[3] = 3;
     int paid[3];
     for (int i = 0; i < 3; ++i) {
         GameObject a;
@@ -203,12 +207,14 @@ TEST_F(Debris, TheLastClusterMemberScoresTheBonus) {
     EXPECT_EQ(paid[0], 50);
     EXPECT_EQ(paid[1], 50);
     EXPECT_EQ(paid[2], 500);
-    EXPECT_EQ(stage.killCount, 3);
+    EXPECT_EQ(Stage().killCount, 3);
     EXPECT_TRUE(TextList.Empty()) << "no score font, no popup";
 }
 
 TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
-    stage.scoreFontName = "score";
+    Font score;
+    std::snprintf(score.name, sizeof score.name, "score");
+    Stage().scoreFont = &score;
     GameObject a;
     a.points = 99;
     a.Explode(1.0f);
@@ -218,23 +224,68 @@ TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
     *b.posX = -0.5f;
     *b.posY = 2.0f;
     b.Explode(1.0f);
-    EXPECT_FALSE(TextList.Empty());
+    ASSERT_FALSE(TextList.Empty());
+    EXPECT_STREQ(TextList.current->text, "500");
+    EXPECT_EQ(TextList.count, 1);
     GameObject c;  // no points: no kill counted
     c.Explode(1.0f);
-    EXPECT_EQ(stage.killCount, 2);
+    EXPECT_EQ(Stage().killCount, 2);
+}
+
+// The first spawn from seed 0 draws x angle 11, direction 62 and q = 62 x 0.02, then frame 1
+// of bank 1.
+TEST_F(Debris, TheFirstSpawnFromSeedZero) {
+    DebrisShard& s = DebrisPool[0];
+    ASSERT_EQ(SpawnDebris(s), 0);
+    EXPECT_EQ(s.angle[0], 11.0f);
+    EXPECT_EQ(s.frame, FirstDebrisFrame + 1);
+    EXPECT_NEAR(s.speed[0], 0.0015420f, 1e-7f);
+    EXPECT_NEAR(s.speed[1], 0.0029001f, 1e-7f);
+    EXPECT_EQ(s.speed[2], 0.0f);
+    EXPECT_EQ(s.decay, kDebrisDamping);
+}
+
+// Before the banks are known there is no debris, but the points are paid; values from a
+// file far outside any sensible range neither hang the explosion nor convert out of range.
+TEST_F(Debris, NoBanksNoDebrisAndHugeValuesAreHeld) {
+    FirstDebrisFrame = -1;
+    GameObject a;
+    a.radius = 1.0f;
+    a.points = 70;
+    const int before = PlayerList.current->score;
+    a.Explode(1.0f);
+    EXPECT_EQ(Live(), 0);
+    EXPECT_EQ(PlayerList.current->score - before, 70);
+
+    FirstDebrisFrame = kBankFrames;
+    GameObject huge;
+    huge.radius = 1e30f;
+    huge.points = 200;
+    *huge.posX = 3e38f;
+    *huge.posY = NAN;
+    Font score;
+    Stage().scoreFont = &score;
+    huge.Explode(1.0f);
+    EXPECT_EQ(Live(), kDebrisPoolSize) << "no more shards than the pool holds";
+    EXPECT_EQ(DebrisRing, 0);
+    EXPECT_FALSE(TextList.Empty()) << "the popup still shows";
+    GameObject odd;
+    odd.radius = NAN;
+    odd.Explode(1.0f);
+    EXPECT_EQ(DebrisRing, 0) << "no shards for a radius that is no number";
 }
 
 TEST_F(Debris, WithoutAPlayerNothingIsPaid) {
     while (PlayerList.DeleteCurrent()) {
     }
-    stage.clusterMembers[1] = 1;
+    Stage().clusterMembers[1] = 1;
     GameObject a;
     a.points = 200;
     a.steps[0][0].cluster = 1;
     a.radius = 0.5f;
     a.Explode(1.0f);
-    EXPECT_EQ(stage.clusterMembers[1], 1);
-    EXPECT_EQ(stage.killCount, 0);
+    EXPECT_EQ(Stage().clusterMembers[1], 1);
+    EXPECT_EQ(Stage().killCount, 0);
     EXPECT_EQ(Live(), 18);
     PlayerList.AddTail();
 }
