@@ -402,6 +402,7 @@ void ClearConfiguration() {
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();
+    ResetStarDrawLog();
 }
 
 void ReleaseGameLists() {
