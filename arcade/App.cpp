@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
@@ -616,6 +617,7 @@ int InitApp() {
     SetFrameLoopHooks(frameHooks);
     ConnectLevelStages();
     ConnectHighScores();
+    ConnectArena();
     return 1;
 }
 

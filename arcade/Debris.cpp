@@ -121,6 +121,7 @@ std::int32_t DebrisRing = 0;
 DebrisChain DebrisList;
 std::int32_t DebrisEndedCount = 0;
 std::int32_t FirstDebrisFrame = -1;
+ExplosionStage* ExplosionStageState = nullptr;
 
 DebrisShard::DebrisShard() {
     kind = KIND_DEBRIS;

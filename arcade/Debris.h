@@ -85,3 +85,12 @@ void PaintMaskedTexture(const char* modelName, const char* colourImage, const ch
 // The same, every pixel the colour (r, g, b) with the mask's alpha.
 void PaintTintedMaskTexture(const char* modelName, const char* colourImage, const char* maskImage,
                             int r, int g, int b, int alphaScale);
+
+// What an explosion changes in the running level stage: the stage's own counters, pointed
+// at while it runs (ExplosionStageState null: no stage; a null member: nothing counted).
+struct ExplosionStage {
+    std::int32_t* clusterMembers = nullptr;  // kClusterCount entries: members left per cluster
+    std::int32_t* killCount = nullptr;
+    const char* scoreFontName = nullptr;  // the stage's score font; null: no popups
+};
+extern ExplosionStage* ExplosionStageState;

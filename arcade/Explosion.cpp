@@ -3,7 +3,6 @@
 
 #include "arcade/App.h"
 #include "arcade/Debris.h"
-#include "arcade/LevelStage.h"
 #include "arcade/Random.h"
 #include "arcade/TextEffect.h"
 
@@ -40,27 +39,27 @@ void ScoreExplosion(GameObject& o) {
     if (PlayerList.current == nullptr) {
         return;
     }
-    // The running stage's own counters and score font.
-    LevelStage* stage = StageList.current;
+    ExplosionStage* stage = ExplosionStageState;
     const int step = o.stepIndex[0];
     const int cluster = step >= 0 && step < kStepsPerTrack ? o.steps[0][step].cluster : 0;
-    if (cluster != 0 && stage != nullptr && cluster > 0 && cluster < kClusterCount) {
+    if (cluster > 0 && cluster < kClusterCount && stage != nullptr &&
+        stage->clusterMembers != nullptr) {
         if (--stage->clusterMembers[cluster] <= 0) {
             o.points = kClusterBonus;
         }
     }
     PlayerList.current->score += o.points;
-    if (o.points != 0 && stage != nullptr) {
-        ++stage->killCount;
+    if (o.points != 0 && stage != nullptr && stage->killCount != nullptr) {
+        ++*stage->killCount;
     }
-    if (o.points < 100 || stage == nullptr || stage->scoreFont == nullptr) {
+    if (o.points < 100 || stage == nullptr || stage->scoreFontName == nullptr) {
         return;
     }
     const int ix = TruncatePosition(*o.posX);
     const int iy = TruncatePosition(*o.posY);
     TextList.InsertBeforeCurrent();
     const std::string text = std::to_string(o.points);
-    TextList.current->Setup(text.c_str(), stage->scoreFont->name, "RIGHT", PopupCorner(ix, iy),
+    TextList.current->Setup(text.c_str(), stage->scoreFontName, "RIGHT", PopupCorner(ix, iy),
                             "NONE", 0, 950, 0, 0, "SQUARED", "SQUARED", "SQUARED", "", "", "",
                             float(ix), float(iy), 0);
 }

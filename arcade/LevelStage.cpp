@@ -384,14 +384,14 @@ void AddStageText(MarkupTag& tag) {
 void ClearConfiguration() {
     FreeAllSongs();
     CurrentSong = nullptr;
-    // CapsuleList and BulletList are drained here (destroy and free each) once the capsules
-    // and the bullets exist.
+    if (hooks.drainGlobalLists)
+        hooks.drainGlobalLists();
     TextList.Clear();
     // A process the screen left unfinished would keep the controls from being polled.
     ScoreProcessList.Clear();
-    // AlienList is drained here once the aliens exist.
     FontList.Clear();
-    // ShipList is drained here (destroy and free each) once the ship exists.
+    if (hooks.drainShips)
+        hooks.drainShips();
     FreeAllSamples();
     ClearGameSounds();  // they pointed into the freed cache
     UnloadModels();
