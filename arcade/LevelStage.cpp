@@ -393,11 +393,6 @@ void ResetRenderErrorReport() {
     renderErrorShown = false;
 }
 
-void ForgetGameSounds() {
-    ShipSpawnSound = CapFireSound = SpinnersFireSound = FireballFireSound = RailgunFireSound =
-        AvoidSound = CaptureSound = nullptr;
-}
-
 void ClearConfiguration() {
     FreeAllSongs();
     CurrentSong = nullptr;
@@ -410,8 +405,7 @@ void ClearConfiguration() {
     if (hooks.drainShips)
         hooks.drainShips();
     FreeAllSamples();
-    // The samples are gone: nothing may keep pointing at them into the next configuration.
-    ForgetGameSounds();
+    ClearGameSounds();  // they pointed into the freed cache
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();
@@ -421,6 +415,7 @@ void ClearConfiguration() {
     ResetDebrisPool();
     FreeLoadingFont();
     ResetRenderErrorReport();
+    ResetStarDrawLog();
 }
 
 void ReleaseGameLists() {

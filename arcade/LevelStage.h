@@ -115,9 +115,6 @@ void AddStageText(MarkupTag& tag);
 void ReportRenderError();
 // The next failure is shown again (a new configuration; tests).
 void ResetRenderErrorReport();
-// Sets the game-wide sound pointers (ship spawn, fire and avoid sounds, ...) to null, as
-// after FreeAllSamples.
-void ForgetGameSounds();
 
 // Clears a configuration when the frame loop leaves it: songs, the object and text lists,
 // fonts, samples, models, stages, colour and tint records, scene objects, the loading font.
