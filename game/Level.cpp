@@ -203,6 +203,11 @@ void Level::ApplyFile(const LevelFileData& file) {
 
     // CreateCreature finds the level in the table, where the level reader put it first.
     for (const LevelFileCreature& record : file.creatures) {
+        // A hero there would replace the player's hero, perhaps in the middle of its think.
+        if (record.type == 1 || record.type == 2) {
+            LogPrint("Hero type %d in a level file is skipped\n", record.type);
+            continue;
+        }
         Creature* c =
             CreateCreature(column, row, record.x, record.y, record.type, record.direction);
         if (!c)
@@ -309,6 +314,8 @@ ElementInstance* Level::PlaceElement(int x, int y, const char* name) {
 }
 
 int Level::AddStaticLight(int x, int y, int radius, std::uint32_t colour) {
+    if (radius <= 0)
+        return 0;  // a light needs a reach; the weighting divides by it
     for (int i = 1; i < kLevelLightSlots; ++i) {
         LightSlot& l = lights[i];
         if (l.inUse)

@@ -56,6 +56,7 @@ struct TestCreature {
 class ItemsTest : public ::testing::Test {
 protected:
     gfxtest::LoggedFolder folder;
+    ItemPickupHooks savedHooks;
 
     void SetUp() override {
         DataSources.Clear();
@@ -64,6 +65,7 @@ protected:
         testsupport::WriteFile("Items/f0.bmp", screentest::SolidBmp(8, 8, 0xFF0000));
         testsupport::WriteFile("Items/f1.bmp", screentest::SolidBmp(8, 8, 0x00FF00));
         testsupport::WriteFile("Items/Set.anm", kItemSet);
+        savedHooks = PickupHooks;  // the ones start-up installed, put back after
         PickupHooks = ItemPickupHooks{};
         GameState = GameStateRecord{};
     }
@@ -71,7 +73,7 @@ protected:
         ClearItemDefs();  // before the graphics go, which own the sheets
         Graphics::Release();
         platform::DisableVirtualTime();
-        PickupHooks = ItemPickupHooks{};
+        PickupHooks = savedHooks;
     }
     static void WriteItems(const std::string& text) {
         testsupport::WriteFile("Items/items.ini", text);
