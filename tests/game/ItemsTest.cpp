@@ -56,7 +56,9 @@ struct TestCreature {
 class ItemsTest : public ::testing::Test {
 protected:
     gfxtest::LoggedFolder folder;
-    ItemPickupHooks savedHooks;
+
+    // The hooks installed at program start, restored for the tests that follow.
+    const ItemPickupHooks installedHooks = PickupHooks;
 
     void SetUp() override {
         DataSources.Clear();
@@ -65,7 +67,6 @@ protected:
         testsupport::WriteFile("Items/f0.bmp", screentest::SolidBmp(8, 8, 0xFF0000));
         testsupport::WriteFile("Items/f1.bmp", screentest::SolidBmp(8, 8, 0x00FF00));
         testsupport::WriteFile("Items/Set.anm", kItemSet);
-        savedHooks = PickupHooks;  // the ones start-up installed, put back after
         PickupHooks = ItemPickupHooks{};
         GameState = GameStateRecord{};
     }
@@ -73,7 +74,7 @@ protected:
         ClearItemDefs();  // before the graphics go, which own the sheets
         Graphics::Release();
         platform::DisableVirtualTime();
-        PickupHooks = savedHooks;
+        PickupHooks = installedHooks;
     }
     static void WriteItems(const std::string& text) {
         testsupport::WriteFile("Items/items.ini", text);

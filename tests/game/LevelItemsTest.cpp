@@ -40,7 +40,9 @@ protected:
     gfxtest::LoggedFolder folder;
     Level* level = nullptr;
     Creature* hero = nullptr;
-    ItemPickupHooks savedHooks;
+
+    // The hooks installed at program start, restored for the tests that follow.
+    const ItemPickupHooks installedHooks = PickupHooks;
 
     void SetUp() override {
         DataSources.Clear();
@@ -51,7 +53,6 @@ protected:
         testsupport::WriteFile("Items/Set.anm", kItemSet);
         testsupport::WriteFile("Items/items.ini", kItems);
         ASSERT_EQ(LoadItems(), 1);
-        savedHooks = PickupHooks;  // the ones start-up installed, put back after
         PickupHooks = ItemPickupHooks{};
         PickupHooks.keyFound = KeyFound;
         GameState = GameStateRecord{};
@@ -73,7 +74,7 @@ protected:
         Teleports.fill(Teleport{});
         EpisodeSettings = EpisodeSettingsRecord{};
         LevelsLoading = 0;
-        PickupHooks = savedHooks;
+        PickupHooks = installedHooks;
         ClearItemDefs();  // before the graphics go, which own the sheets
         Graphics::Release();
         platform::DisableVirtualTime();
