@@ -428,6 +428,10 @@ TEST_F(CreatureTest, NextWeaponSkipsEmptySlotsAndItems) {
     c.weapons.slots[4].level = 0;
     c.NextWeapon();
     EXPECT_EQ(c.weapons.currentSlot, 0) << "the current slot after a full turn";
+    c.weapons.currentSlot = 2;
+    c.weapons.slots[0].level = 0;
+    c.NextWeapon();
+    EXPECT_EQ(c.weapons.currentSlot, 2) << "a belt of items only: the slot stays";
 }
 
 TEST_F(CreatureTest, DestinationsAvoidSolidAndWaterAndAFullLevelDoesNotHang) {

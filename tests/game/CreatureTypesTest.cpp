@@ -164,11 +164,23 @@ TEST_F(CreatureTypesTest, AHeroTypeThatFailsToLoadFailsTheLoad) {
     HeroTypeToLoad = 1;  // no "Creatures\Dwarf1\Creature.ini"
     EXPECT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 0);
     EXPECT_NE(log.find("Error loading animation file 'Dwarf1'\n"), std::string::npos);
-    EXPECT_EQ(CreatureAnimations[kOrc].height, 40) << "the other types still load";
+    EXPECT_GT(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0) << "the other types load";
     // Another type that fails is only skipped.
     WriteType("Dwarf1", kSmallAnim, nullptr);
     EXPECT_EQ(LoadCreatures(nullptr), 1);
-    EXPECT_EQ(CreatureAnimations[kBat].height, 0);
+    EXPECT_EQ(CreatureAnimations[kBat].FindAnimation("Stay1"), 0);
+}
+
+TEST_F(CreatureTypesTest, MonstersIniKeysAreWholeFolderNamesInTheirOwnCase) {
+    Write("Levels\\Castle\\Monsters.ini", "[Monsters]\n-bb-\\Golem = 1\norc = 1\n");
+    Write("Creatures\\CreaturesHP.ini", "[Hit points]\n");
+    for (const char* folder : {"-bb-\\Golem", "-bb-\\Golem2", "Orc"})
+        WriteType(folder, kSmallAnim, nullptr);
+    ASSERT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 1);
+    // A released set keeps its sizes: whether it was loaded shows in its animations.
+    EXPECT_GT(CreatureAnimations[kGolem].FindAnimation("Stay1"), 0);
+    EXPECT_EQ(CreatureAnimations[23].FindAnimation("Stay1"), 0) << "Golem2 is not listed";
+    EXPECT_EQ(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0) << "the letter case differs";
 }
 
 TEST_F(CreatureTypesTest, MonstersIniWithoutTheSectionLoadsOnlyTheHero) {

@@ -9,6 +9,7 @@
 #include "Engine/Bitmap.h"
 #include "Engine/Music.h"
 #include "Engine/Particles.h"
+#include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "LevelFixtures.h"
 #include "engine/GraphicsTestSupport.h"
@@ -440,6 +441,21 @@ TEST_F(LiftTest, MissingAndOverlongFilesAreHandled) {
     EXPECT_FLOAT_EQ(Lifts[1].x, 345);
 }
 
+TEST_F(LiftTest, TwelveWaypointSectionsInOrderAllLoad) {
+    std::string ini;
+    for (int n = 1; n <= 12; ++n)
+        ini += "[Waypoint " + std::to_string(n) +
+               "]\nworldx = 0\nworldy = 0\npositionx = " + std::to_string(10 * n) +
+               "\nuin = " + std::to_string(100 + n) + "\n";
+    WriteIni(ini);
+    LoadLifts(IniPath());
+    for (int n = 1; n <= 12; ++n) {
+        const LiftWaypoint* w = FindWaypoint(100 + n);
+        ASSERT_NE(w, nullptr) << n;
+        EXPECT_EQ(w->x, 10 * n) << n;
+    }
+}
+
 TEST_F(LiftTest, WaypointsOffTheMapAreSkippedAndHugePositionsHeld) {
     WriteIni(
         "[Waypoint 1]\nworldy = 0\nuin = 1\n"
@@ -592,6 +608,20 @@ TEST_F(TeleportTest, TeleportsOffTheMapAreSkippedAndTheirSourcesLeadNowhere) {
     EXPECT_EQ(FindTeleportAt(1, 1, 2147483647, 2147483647), nullptr);
     EXPECT_EQ(FindTeleportAt(1, 1, far->x + 10, far->y + 10), far);
     EXPECT_EQ(FindTeleportById(0), nullptr) << "0 names no teleport";
+
+    // A uin of 0 gets a fresh id; of two with one id the first is found.
+    SeedRand(3);
+    Teleports.fill(Teleport{});
+    Teleport* first = AddTeleport(0, 0, 0, 0, 10);
+    AddTeleport(0, 0, 100, 0, 10);
+    for (int i = 0; i < 50; ++i) {
+        const Teleport* fresh = AddTeleport(1, 0, i, 0, 0);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_GE(fresh->uin, 1);
+        EXPECT_LE(fresh->uin, 999);
+        EXPECT_EQ(FindTeleportById(fresh->uin), fresh);
+    }
+    EXPECT_EQ(FindTeleportById(10), first);
 }
 
 TEST_F(TeleportTest, UseWaitsFiveSecondsAndFullTableGivesNone) {

@@ -273,8 +273,12 @@ TEST_F(LightingTest, LevelLightsBecomeCoronasAndFlames) {
     level->ambientRed = level->ambientGreen = level->ambientBlue = 0;
     ASSERT_EQ(CreateLightGrid(16, 0), 1);
     AddDynamicLight(1, 1, 10, 0xFFFFFF, 10);
+    std::vector<LightColour> firstColours;
     for (int pass = 0; pass < 3; ++pass) {  // level switches back to the same level
         SetupLevelLights();
+        if (pass == 0)
+            firstColours = LightGrid.colours;
+        EXPECT_EQ(LightGrid.colours, firstColours) << "no brighter on a return, pass " << pass;
         EXPECT_EQ(Coronas[0].colour, 0x40112233u);
         EXPECT_EQ(Coronas[0].type, 1);
         EXPECT_EQ(Coronas[0].x, 100);
