@@ -1,12 +1,12 @@
 // The help pages: page turning, the help line, pictures, icons, figures and the music.
+#include <memory>
+
 #include "Engine/Random.h"
-#include "Engine/SoundBank.h"
 #include "ScreenTestFixture.h"
 #include "engine/FakeMusicBackend.h"
+#include "engine/SoundSpy.h"
 #include "game/Items.h"
 #include "game/screens/HelpScreen.h"
-#include "platform/Audio.h"
-#include "tools/media/OggWriter.h"
 
 namespace {
 
@@ -166,36 +166,19 @@ TEST_F(HelpScreenTest, HelpLineShowsPreviousAndNextOnlyWhereThereIsSuchAPage) {
 // The sea: "Shop.Wave" and "Shop.Gulls" played into a mixer that plays nothing.
 class HelpSoundTest : public HelpScreenTest {
 protected:
+    std::unique_ptr<soundspy::SoundSpy> spy;
     void SetUp() override {
         HelpScreenTest::SetUp();
-        platform::AudioOpenManual();
-        platform::Mixer().Reset();
-        ASSERT_EQ(FXInit(nullptr), 0);
-        const auto ogg = oggwriter::EncodeOgg(oggwriter::Tone(440.0, 0.05, 22050), 1, 22050);
-        for (const char* name : {"Shop.Wave", "Shop.Gulls"})
-            ASSERT_GE(FXCreateSample(name, ogg.data(), static_cast<int>(ogg.size()), 4), 0);
+        spy =
+            std::make_unique<soundspy::SoundSpy>(std::initializer_list{"Shop.Wave", "Shop.Gulls"});
     }
     void TearDown() override {
         CloseScreens();
-        FXShutdown();
-        platform::Mixer().Reset();
+        spy.reset();
         HelpScreenTest::TearDown();
     }
-    // The voices of the sample that play, stopped for the next look; volume and pan of the
-    // last one.
     static int Played(const char* name, int* volume = nullptr, int* pan = nullptr) {
-        int playing = 0;
-        for (platform::AudioBufferId v : FXGetSlot(FXFindSample(name))->voices) {
-            if (v && platform::Mixer().IsPlaying(v)) {
-                ++playing;
-                if (volume)
-                    *volume = platform::Mixer().GetVolume(v);
-                if (pan)
-                    *pan = platform::Mixer().GetPan(v);
-                platform::Mixer().Stop(v);
-            }
-        }
-        return playing;
+        return soundspy::SoundSpy::Played(name, volume, pan);
     }
 };
 

@@ -10,7 +10,7 @@
 #include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "Engine/Random.h"
-#include "Engine/SoundBank.h"
+#include "engine/SoundSpy.h"
 #include "game/Config.h"
 #include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
@@ -20,9 +20,7 @@
 #include "game/Hero.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
-#include "platform/Audio.h"
 #include "support/TestSupport.h"
-#include "tools/media/OggWriter.h"
 
 namespace {
 
@@ -411,30 +409,8 @@ TEST_F(HeroLadderTest, ASlowedHeroClimbsOnePixelAndStrikingStopsClimbing) {
 }
 
 TEST_F(HeroTest, WaterSetsTheSwimmingFlagOnEntryAndClearsItOnLeaving) {
-    // A sound spy: the splash's voices in a mixer that plays nothing.
-    platform::AudioOpenManual();
-    platform::Mixer().Reset();
-    ASSERT_EQ(FXInit(nullptr), 0);
-    const auto ogg = oggwriter::EncodeOgg(oggwriter::Tone(440.0, 0.05, 22050), 1, 22050);
-    const int sample =
-        FXCreateSample("Level.WaterSplash", ogg.data(), static_cast<int>(ogg.size()), 4);
-    ASSERT_GE(sample, 0);
-    auto splashes = [&] {
-        int playing = 0;
-        for (platform::AudioBufferId v : FXGetSlot(sample)->voices) {
-            if (v && platform::Mixer().IsPlaying(v)) {
-                ++playing;
-                platform::Mixer().Stop(v);
-            }
-        }
-        return playing;
-    };
-    struct SoundOff {
-        ~SoundOff() {
-            FXShutdown();
-            platform::Mixer().Reset();
-        }
-    } soundOff;
+    const soundspy::SoundSpy spy({"Level.WaterSplash"});
+    auto splashes = [] { return soundspy::SoundSpy::Played("Level.WaterSplash"); };
     Fill(Cell::Solid, 0, kFloorRow, 49, kFloorRow);
     Fill(Cell::Water, 30, 20, 49, 29);
     Hero& h = MakeHero(400, kGroundY);
