@@ -21,17 +21,19 @@
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Hero.h"
-#include "game/Monster.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Monster.h"
 #include "game/Panel.h"
+#include "game/ScorePost.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/Http.h"
 #include "platform/InstanceLock.h"
 #include "platform/Script.h"
 
@@ -120,6 +122,7 @@ int WinMain(std::string_view commandLine) {
     if (locked < 0)
         LogPrint("Can't create the instance lock %s\n",
                  platform::InstanceLock::LockPath(kInstanceMutexName).c_str());
+    platform::HttpStartup();
     // 3.
     ApplyCommandLine(commandLine);
     // 4. Forces the fullscreen flag to 1.
@@ -150,7 +153,8 @@ int WinMain(std::string_view commandLine) {
     // 12.
     const int result = RunMainLoop();
 
-    // Stop order.
+    // Stop order. A score post still running is cancelled, waiting for it only briefly.
+    EndScorePostWorkers();
     SaveConfig();
     EngineRelease();
     FXShutdown();

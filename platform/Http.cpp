@@ -132,6 +132,10 @@ int FailFromCurl(CURLcode rc, const Transfer& t, int* error, std::string* errorT
 
 }  // namespace
 
+void HttpStartup() {
+    InitCurlOnce();
+}
+
 int HttpGet(const HttpRequest& request, HttpReply* reply, int* error, std::string* errorText,
             const HttpCancel* cancel) {
     HttpReply scratch;

@@ -56,6 +56,10 @@ struct HttpReply {
     std::string body;
 };
 
+// Sets up the HTTP library for the whole process; call once on the main thread before any
+// other thread makes a request (HttpGet does it itself when it was not done).
+void HttpStartup();
+
 // 1 when a complete reply arrived (whatever its status), 0 on failure with *error set to
 // an HttpError and *errorText to a one-line description. cancel may be null.
 int HttpGet(const HttpRequest& request, HttpReply* reply, int* error, std::string* errorText,

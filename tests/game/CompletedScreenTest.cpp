@@ -236,16 +236,45 @@ TEST_F(EndScreenTest, ParticlesStepTheirPicturesFallAndDie) {
             break;
     EXPECT_EQ(Used(), kFireworkParticles);
     EXPECT_EQ(SpawnFireworkParticle(0.0f, 0.0f, 1, 3), nullptr);
-    // Drawn clipped to the playfield: particles below it or off its edges are skipped.
-    testsupport::WriteFile("Particles.pcx", SolidBmp(160, 40, 0xFFFFFF));
+    // Drawn from their cell of the sheet, clipped to the playfield: particles below it or
+    // off its edges are cut or skipped. Each 5 x 5 cell of the sheet has its own colour.
+    const auto cell = [](int column, int row) {
+        return (static_cast<std::uint32_t>(column * 8) << 16) |
+               (static_cast<std::uint32_t>(row * 32) << 8) | 0x80;
+    };
+    testsupport::WriteFile("Particles.pcx",
+                           PatternBmp(160, 40, [&](int x, int y) { return cell(x / 5, y / 5); }));
     TheEndScreen.InitSurface();
     for (FireworkParticle& p : FireworkPool) p = FireworkParticle{};
     const float places[][2] = {
         {-3.0f, 100.0f}, {798.0f, 100.0f}, {400.0f, 560.0f}, {-50.0f, -50.0f}};
     for (const auto& at : places) SpawnFireworkParticle(at[0], at[1], 4, 3);
+    SpawnFireworkParticle(100.0f, 200.0f, 1, 3);
+    BackBuffer->BltFast(0, 0, *TheEndScreen.workSurface, nullptr, false);
+    const std::uint16_t below = BackPixel(400, 560);
     TheEndScreen.DrawParticles();
-    EXPECT_EQ(BackPixel(0, 100), 0xFFFF);
-    EXPECT_EQ(BackPixel(799, 100), 0xFFFF);
+    // A burst (type 4, frame 3) is the cell at (10, 15); a trail (type 1) the one at (25, 15).
+    EXPECT_EQ(BackPixel(0, 100), To565(cell(2, 3)));
+    EXPECT_EQ(BackPixel(799, 104), To565(cell(2, 3)));
+    EXPECT_EQ(BackPixel(104, 204), To565(cell(5, 3)));
+    EXPECT_EQ(BackPixel(400, 560), below);
+}
+
+// The keeper's first gesture comes 2 to 5 s after entry, however late the clock runs.
+TEST_F(EndScreenTest, TheKeeperGesturesAfterTheClockPassesHalfItsRange) {
+    for (Screen* screen :
+         {static_cast<Screen*>(&TheCompletedScreen), static_cast<Screen*>(&TheEndScreen)}) {
+        SCOPED_TRACE(screen->GetName());
+        platform::EnableVirtualTime(0x80000000u + 5000);
+        const int completed = CompletedAskCounter;
+        const int end = EndAskCounter;
+        SwitchToScreen(screen, 0);
+        Frames(2000 / 16);
+        EXPECT_EQ(CompletedAskCounter + EndAskCounter, completed + end) << "not before 2 s";
+        Frames(3100 / 16);
+        EXPECT_GT(CompletedAskCounter + EndAskCounter, completed + end);
+        ResetToRootScreen();
+    }
 }
 
 }  // namespace
