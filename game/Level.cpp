@@ -39,6 +39,9 @@ constexpr int kCoordinateLimit = 1 << 20;
 
 constexpr std::uint32_t kFileItemLifetime = 86400000;  // 24 hours
 
+// Creature types a level file may hold: the monsters, not the two heroes.
+constexpr int kFirstMonsterType = 3;
+
 const char* const kGemNames[5] = {"GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple"};
 
 // The block a record owns: its '{' comes before the next record's '*'.
@@ -90,6 +93,7 @@ const ItemDefinitionLookup* ItemDefinitions() {
 Level::Level(int levelIndex) : index(levelIndex) {
     column = levelIndex % kMapColumns;
     row = levelIndex / kMapColumns;
+    for (int i = 0; i < kLevelElementSlots; ++i) drawOrder[i] = static_cast<std::uint16_t>(i);
 }
 
 Level::~Level() {
@@ -146,7 +150,8 @@ void Level::ApplyFile(const LevelFileData& file) {
     }
 
     for (const LevelFileElement& record : file.elements) {
-        if (std::abs(record.x) > kCoordinateLimit || std::abs(record.y) > kCoordinateLimit) {
+        if (std::abs(std::int64_t{record.x}) > kCoordinateLimit ||
+            std::abs(std::int64_t{record.y}) > kCoordinateLimit) {
             LogPrint("Element %s at (%d,%d) lies outside the level and is skipped\n", record.name,
                      record.x, record.y);
             continue;
@@ -160,17 +165,14 @@ void Level::ApplyFile(const LevelFileData& file) {
             strcasecmp(record.name, EpisodeSettings.gateOpened) == 0)
             AddGateLevel(column, row);
         if (element.gemInside && instance->width > 16 && instance->height > 16) {
-            // Elements of 17 to 24 pixels leave no room for the random offset: their gem
-            // sits at the centre.
-            float gx = static_cast<float>(record.x) + instance->width / 2;
-            float gy = static_cast<float>(record.y) + instance->height / 2;
-            if (instance->width >= 25)
-                gx = static_cast<float>(record.x + 8 + RandomRange(0, instance->width - 24));
-            if (instance->height >= 25)
-                gy = static_cast<float>(record.y + 8 + RandomRange(0, instance->height - 24));
-            if (AddGem(gx, gy, kGemNames[GemCounter % 5]))
-                ++GameState.secretItemsTotal;
+            // x + 8 plus a draw from 0 to width - 25, both ends included (y alike); elements
+            // of 17 to 24 pixels leave no room for the draw, and their gem sits at (x + 8,
+            // y + 8).
+            const int gx = record.x + 8 + RandomRange(0, instance->width - 24);
+            const int gy = record.y + 8 + RandomRange(0, instance->height - 24);
+            AddGem(static_cast<float>(gx), static_cast<float>(gy), kGemNames[GemCounter % 5]);
             ++GemCounter;
+            ++GameState.secretItemsTotal;
         }
         constexpr std::uint32_t fileBits = kInstanceSolid | kInstanceVisible | kInstanceKept |
                                            kInstanceLadderVariant | kInstanceMirrored |
@@ -202,10 +204,11 @@ void Level::ApplyFile(const LevelFileData& file) {
     }
 
     // CreateCreature finds the level in the table, where the level reader put it first.
+    // The heroes (types 1 and 2) are never read from a level: one made while the game runs
+    // would replace the hero that is playing.
     for (const LevelFileCreature& record : file.creatures) {
-        // A hero there would replace the player's hero, perhaps in the middle of its think.
-        if (record.type == 1 || record.type == 2) {
-            LogPrint("Hero type %d in a level file is skipped\n", record.type);
+        if (record.type < kFirstMonsterType || record.type >= kCreatureTypeCount) {
+            LogPrint("Creature of type %d in level (%d,%d) is skipped\n", record.type, column, row);
             continue;
         }
         Creature* c =
@@ -540,24 +543,13 @@ ElementInstance* PlaceElement(int x, int y, const char* name) {
 }
 
 void SortLevelElements(Level& level) {
-    std::array<int, kLevelElementSlots> order;
-    for (int i = 0; i < kLevelElementSlots; ++i) order[i] = i;
-    auto key = [&](int i) {
+    for (int i = 0; i < kLevelElementSlots; ++i) level.drawOrder[i] = static_cast<std::uint16_t>(i);
+    auto key = [&](std::uint16_t i) {
         const ElementInstance& e = level.elements[i];
         return (e.flags & kInstanceInUse) ? static_cast<int>(e.sortPriority) : 0x10000;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
-    const std::array<ElementInstance, kLevelElementSlots> old = level.elements;
-    std::array<int, kLevelElementSlots> newIndex{};
-    for (int i = 0; i < kLevelElementSlots; ++i) {
-        level.elements[i] = old[order[i]];
-        newIndex[order[i]] = i;
-    }
-    // Blocks name their instance by index; it moved with the sort.
-    for (LevelBlock& b : level.blocks) {
-        if (b.kind != kBlockFree && b.instanceIndex >= 0 && b.instanceIndex < kLevelElementSlots)
-            b.instanceIndex = newIndex[b.instanceIndex];
-    }
+    std::stable_sort(level.drawOrder.begin(), level.drawOrder.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return key(a) < key(b); });
 }
 
 void DrawLevelElements(std::uint16_t* buffer, int pitch) {

@@ -394,6 +394,11 @@ bool PollEvent(Event& out) {
     return false;
 }
 
+void PumpEvents() {
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_PumpEvents();
+}
+
 void WaitEvent() {
     if (!pending.empty() || ScriptedSessionActive())
         return;

@@ -133,6 +133,29 @@ TEST_F(CompletedScreenTest, FiguresComeFromTheGameStateAndSkipEmptyLines) {
     EXPECT_TRUE(fs::exists(kConfigFileName));
 }
 
+// Seconds are dropped, and a clock that wrapped during the episode still gives its length.
+TEST_F(CompletedScreenTest, PlayTimeInHoursAndMinutes) {
+    struct Row {
+        std::uint32_t start;
+        std::uint32_t end;
+        int hours;
+        int minutes;
+    };
+    const Row rows[] = {
+        {5000, 5000 + 59999, 0, 0},
+        {0, (2 * 3600 + 59 * 60 + 59) * 1000u, 2, 59},
+        {0xFFFFF000u, 61 * 60 * 1000u, 1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.end);
+        GameState.startTime = r.start;
+        GameState.endTime = r.end;
+        TheCompletedScreen.OnDisplay(nullptr, 0);
+        EXPECT_EQ(TheCompletedScreen.playHours, r.hours);
+        EXPECT_EQ(TheCompletedScreen.playMinutes, r.minutes);
+    }
+}
+
 TEST_F(CompletedScreenTest, LeavesToTheScoreScreenOrAfterTheLastEpisodeToTheEnd) {
     GameState.episodeIndex = 0;
     SwitchToScreen(&TheCompletedScreen, 0);
@@ -207,6 +230,20 @@ TEST_F(EndScreenTest, RocketsStartEveryHundredFramesAndBurstIntoTheOldestRecords
     for (int i = 0; i < 200; ++i) ASSERT_EQ(FireworkPool[i].type, 5) << i;
 }
 
+TEST_F(EndScreenTest, ARocketTrailsOnlyWhileMoreThanThirtyOfItsFuseIsLeft) {
+    SwitchToScreen(&TheEndScreen, 0);
+    TheEndScreen.FramesShown = 1;
+    Rockets[0] = Rocket{40, 300.0f, 300.0f, 0.0f, -2.0f, 6, 5};
+    TheEndScreen.UpdateRockets();
+    EXPECT_EQ(Rockets[0].fuse, 35);
+    EXPECT_EQ(Used(), 2);
+    EXPECT_EQ(FireworkPool[0].type, 3);
+    EXPECT_EQ(FireworkPool[0].vy, -1.0f);  // half the rocket's speed
+    TheEndScreen.UpdateRockets();
+    EXPECT_EQ(Rockets[0].fuse, 30);
+    EXPECT_EQ(Used(), 2);
+}
+
 TEST_F(EndScreenTest, ParticlesStepTheirPicturesFallAndDie) {
     SwitchToScreen(&TheEndScreen, 0);
     FireworkParticle* trail = SpawnFireworkParticle(10.0f, 20.0f, 2, 3);
@@ -243,7 +280,7 @@ TEST_F(EndScreenTest, ParticlesStepTheirPicturesFallAndDie) {
                (static_cast<std::uint32_t>(row * 32) << 8) | 0x80;
     };
     testsupport::WriteFile("Particles.pcx",
-                           PatternBmp(160, 40, [&](int x, int y) { return cell(x / 5, y / 5); }));
+                           PatternBmp(115, 30, [&](int x, int y) { return cell(x / 5, y / 5); }));
     TheEndScreen.InitSurface();
     for (FireworkParticle& p : FireworkPool) p = FireworkParticle{};
     const float places[][2] = {
