@@ -99,8 +99,9 @@ void PostScore(PostRequest& r) {
     int error = 0;
     std::string errorText;
     int ok = platform::HttpGet(request, &reply, &error, &errorText, &r.cancel);
-    if (ok && reply.status >= 400) {
-        // An HTTP error ends the post like a failed connection: it can be tried again.
+    if (ok && (reply.status < 200 || reply.status > 299)) {
+        // Any status but success (an error, a redirect that is not followed) ends the post
+        // like a failed connection: it can be tried again.
         char text[64];
         std::snprintf(text, sizeof text, "The server answered with HTTP status %d", reply.status);
         errorText = text;
