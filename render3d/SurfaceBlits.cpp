@@ -119,6 +119,39 @@ ILenum PictureType(const std::vector<std::uint8_t>& bytes) {
     return IL_TYPE_UNKNOWN;
 }
 
+// DevIL's description of the bound picture holds together: its bytes per pixel are what
+// its format and channel type make, and its data holds every pixel. Some damaged files
+// load with a description that does not (a 16-bit TGA reported as 2-byte BGR), and
+// converting such a picture reads past DevIL's own buffer.
+bool DescriptionHolds() {
+    int channels = 0;
+    switch (ilGetInteger(IL_IMAGE_FORMAT)) {
+        case IL_COLOUR_INDEX:
+        case IL_ALPHA:
+        case IL_LUMINANCE:
+            channels = 1;
+            break;
+        case IL_LUMINANCE_ALPHA:
+            channels = 2;
+            break;
+        case IL_RGB:
+        case IL_BGR:
+            channels = 3;
+            break;
+        case IL_RGBA:
+        case IL_BGRA:
+            channels = 4;
+            break;
+        default:
+            return false;
+    }
+    const std::int64_t w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const std::int64_t d = ilGetInteger(IL_IMAGE_DEPTH), bpp = ilGetInteger(IL_IMAGE_BPP);
+    const std::int64_t size = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    return w > 0 && h > 0 && d == 1 && bpp == channels * ilGetInteger(IL_IMAGE_BPC) &&
+           size >= w * h * bpp;
+}
+
 // Lower-cases the name in place and reads the image; a ".bmp" name reads the ".tga"
 // member of the same name and says so through bmp.
 Decoded ReadImage(char* name, bool& bmp) {
@@ -154,11 +187,12 @@ Decoded ReadImage(char* name, bool& bmp) {
     }
     const ILenum type = IsTgaName(name) ? PictureType(bytes) : IL_TYPE_UNKNOWN;
     if (type != IL_TYPE_UNKNOWN && ilLoadL(type, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE) {
+        DescriptionHolds() && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE &&
+        DescriptionHolds()) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);
         const ILubyte* data = ilGetData();
-        if (data && out.width > 0 && out.height > 0) {
+        if (data) {
             out.rgba.assign(data, data + std::size_t(out.width) * out.height * 4);
             out.ok = true;
         }
