@@ -101,22 +101,85 @@ std::uint64_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
            std::uint64_t(b[at + 3]) << 24;
 }
 
+std::uint64_t ReadU16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint64_t(b[at]) | std::uint64_t(b[at + 1]) << 8;
+}
+
+// DevIL's readers trust the offsets and sizes in a picture's header, so the header is
+// checked here first: everything it says lies inside the file, and the picture is no
+// larger than the largest one read.
+bool BmpHeaderHolds(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 54) {
+        return false;
+    }
+    const std::uint64_t dataAt = ReadU32(b, 10), infoSize = ReadU32(b, 14);
+    const std::int64_t width = std::int32_t(ReadU32(b, 18));
+    const std::int64_t height = std::int32_t(ReadU32(b, 22));
+    const std::uint64_t planes = ReadU16(b, 26), bits = ReadU16(b, 28);
+    const std::uint64_t compression = ReadU32(b, 30), coloursUsed = ReadU32(b, 46);
+    if ((infoSize != 40 && infoSize != 108 && infoSize != 124) || 14 + infoSize > dataAt ||
+        dataAt > b.size() || width <= 0 || height == 0 || height < -(std::int64_t(1) << 30) ||
+        planes != 1) {
+        return false;
+    }
+    const std::uint64_t w = std::uint64_t(width);
+    const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
+    if (w * h > kMaxPicturePixels) {
+        return false;
+    }
+    // Uncompressed rows (or rows with bit-field masks) of the stated depth only.
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) {
+        return false;
+    }
+    if (bits <= 8) {
+        const std::uint64_t entries = coloursUsed ? coloursUsed : std::uint64_t(1) << bits;
+        if (entries > (std::uint64_t(1) << bits) || 14 + infoSize + entries * 4 > dataAt) {
+            return false;
+        }
+    }
+    const std::uint64_t rowBytes = (w * bits + 31) / 32 * 4;
+    return dataAt + rowBytes * h <= b.size();
+}
+
+bool TgaHeaderHolds(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 18) {
+        return false;
+    }
+    const std::uint64_t idLength = b[0], mapType = b[1], type = b[2];
+    const std::uint64_t mapLength = ReadU16(b, 5), mapBits = b[7];
+    const std::uint64_t w = ReadU16(b, 12), h = ReadU16(b, 14), bits = b[16];
+    const bool mapped = type == 1 || type == 9;
+    const bool compressed = type >= 9;
+    if ((type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) ||
+        mapType > 1 || (mapped && mapType != 1) || w == 0 || h == 0 || w * h > kMaxPicturePixels) {
+        return false;
+    }
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    std::uint64_t at = 18 + idLength;
+    if (mapType == 1) {
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) {
+            return false;
+        }
+        at += mapLength * ((mapBits + 7) / 8);
+    }
+    if (at > b.size()) {
+        return false;
+    }
+    // Run-length data may be shorter than its picture, never the plain rows.
+    return compressed || at + w * h * ((bits + 7) / 8) <= b.size();
+}
+
 // The DevIL reader for a picture's bytes, or IL_TYPE_UNKNOWN when they are not read.
 ILenum PictureType(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M') {
-        // Width and height are signed 32-bit values (a negative height: rows from the top).
-        const std::int64_t width = std::int32_t(ReadU32(bytes, 18));
-        const std::int64_t height = std::int32_t(ReadU32(bytes, 22));
-        const std::uint64_t w = std::uint64_t(width < 0 ? -width : width);
-        const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
-        return w * h <= kMaxPicturePixels ? IL_BMP : IL_TYPE_UNKNOWN;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        return BmpHeaderHolds(bytes) ? IL_BMP : IL_TYPE_UNKNOWN;
     }
-    if (bytes.size() >= 18) {
-        const std::uint64_t width = bytes[12] | bytes[13] << 8;
-        const std::uint64_t height = bytes[14] | bytes[15] << 8;
-        return width * height <= kMaxPicturePixels ? IL_TGA : IL_TYPE_UNKNOWN;
-    }
-    return IL_TYPE_UNKNOWN;
+    return TgaHeaderHolds(bytes) ? IL_TGA : IL_TYPE_UNKNOWN;
 }
 
 // DevIL's description of the bound picture holds together: its bytes per pixel are what
