@@ -35,6 +35,31 @@ platform::RasterDraw* LightingDevice() {
     return platform::AsRasterDraw(D3DDevice);
 }
 
+// Narrows the steps [first, end) of a line walk to those whose point along one axis,
+// origin + trunc(k x 4 x d / length), can lie in 0..size - 1. The truncation moves a point
+// by less than one pixel, so the real line is clipped to -1..size + 1.
+void ClipLineSteps(std::int64_t origin, std::int64_t d, std::int64_t length, std::int64_t size,
+                   std::int64_t& first, std::int64_t& end) {
+    if (first >= end)
+        return;
+    if (d == 0) {
+        if (origin < 0 || origin >= size)
+            end = first;
+        return;
+    }
+    const double perPixel = static_cast<double>(length) / (static_cast<double>(kLineStep) * d);
+    double lo = static_cast<double>(-1 - origin) * perPixel;
+    double hi = static_cast<double>(size + 1 - origin) * perPixel;
+    if (lo > hi)
+        std::swap(lo, hi);
+    const double from =
+        std::floor(std::clamp(lo, static_cast<double>(first), static_cast<double>(end)));
+    const double to =
+        std::ceil(std::clamp(hi, static_cast<double>(first), static_cast<double>(end)));
+    first = std::max(first, static_cast<std::int64_t>(from));
+    end = std::min(end, static_cast<std::int64_t>(to) + 1);
+}
+
 // One light into the vertices around it.
 template <class Slot>
 void AccumulateOne(const Slot& light, std::span<LightColour> colours, bool shadows) {
@@ -174,7 +199,8 @@ int AddStaticLight(int x, int y, int radius, std::uint32_t colour) {
 }
 
 void AddDynamicLight(int x, int y, int radius, std::uint32_t colour, int frames) {
-    if ((colour & 0xFFFFFF) == 0)
+    // A black light adds nothing, and one without a reach would be divided by.
+    if ((colour & 0xFFFFFF) == 0 || radius <= 0)
         return;
     frames = std::max(frames, 1);
     for (int i = 1; i < kDynamicLightSlots; ++i) {
@@ -209,11 +235,17 @@ bool IsLineBlocked(int x0, int y0, int x1, int y1) {
     if (!CurrentLevel)
         return false;
     const std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
-    const auto length =
-        static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-    for (std::int64_t k = 0; k * kLineStep < length; ++k) {
-        const std::int64_t px = x0 + k * kLineStep * dx / length;
-        const std::int64_t py = y0 + k * kLineStep * dy / length;
+    const auto ddx = static_cast<double>(dx), ddy = static_cast<double>(dy);
+    const auto length = static_cast<std::int64_t>(std::sqrt(ddx * ddx + ddy * ddy));
+    // Only the steps inside the grid can be blocked, so the walk is clipped to them: a light
+    // far outside the playfield costs no more than one inside it.
+    std::int64_t first = 0, end = (length + kLineStep - 1) / kLineStep;
+    ClipLineSteps(x0, dx, length, std::int64_t{kGridColumns} * kCellPixels, first, end);
+    ClipLineSteps(y0, dy, length, std::int64_t{kGridRows} * kCellPixels, first, end);
+    for (std::int64_t k = first; k < end; ++k) {
+        // The products reach past 64 bits for lines across the whole int range.
+        const auto px = static_cast<std::int64_t>(x0 + __int128{k} * kLineStep * dx / length);
+        const auto py = static_cast<std::int64_t>(y0 + __int128{k} * kLineStep * dy / length);
         if (px < 0 || py < 0 || px >= std::int64_t{kGridColumns} * kCellPixels ||
             py >= std::int64_t{kGridRows} * kCellPixels)
             continue;
@@ -286,14 +318,16 @@ void SetupLevelLights() {
                 case kLightCoronaPulsing:
                     AddCorona(l.x, l.y, own, l.type);
                     continue;
+                // A flame quad spans twice its half width and twice its height: 32 x 32,
+                // 16 x 32 and 4 x 16 pixels.
                 case kLightFlameLarge:
-                    flame = {32, 32};
+                    flame = {16, 16};
                     break;
                 case kLightFlameNarrow:
-                    flame = {16, 32};
+                    flame = {8, 16};
                     break;
                 case kLightFlameSmall:
-                    flame = {4, 16};
+                    flame = {2, 8};
                     break;
                 default:
                     continue;
