@@ -13,6 +13,7 @@
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Log.h"
 #include "game/BoundedText.h"
+#include "game/DefinitionText.h"
 #include "game/EpisodeData.h"
 #include "game/Level.h"
 
@@ -22,21 +23,10 @@ ClipRect DrawClipRect;
 
 namespace {
 
-// Copies text into a fixed name field, cut to its size and terminated.
-// The block a record owns: its '{' comes before the next record's '*'. The block's end, or
-// none when the record has no block.
-const char* RecordBlockEnd(const char* valueAt) {
-    const char* open = std::strchr(valueAt, '{');
-    const char* next = std::strchr(valueAt, '*');
-    if (!open || (next && next < open))
-        return nullptr;
-    return blocktext::FindBlock(valueAt);
-}
-
 int ReadInt(const char* valueAt) {
     char value[64];
     blocktext::ReadLineValue(valueAt, value, 1);
-    return std::atoi(value);
+    return deftext::ParseInt(value);
 }
 
 // The alpha picture's pixel at (x, y) as 0x00RRGGBB, whatever its depth.
@@ -179,11 +169,15 @@ int LoadElementFile(const char* path, bool first) {
     for (const char* p = blocktext::NextKey(text.get(), nullptr, key); p;) {
         const bool isGroup = strcasecmp(key, "GROUP") == 0;
         const bool isElement = strcasecmp(key, "ELEMENT") == 0;
-        const char* end = RecordBlockEnd(p);
+        // The block a record owns: its '{' comes before the next record's '*'.
+        const char* open = nullptr;
+        const char* end = nullptr;
+        if (!deftext::RecordBlock(p, &open, &end))
+            end = nullptr;
         if (isGroup || isElement) {
             char name[64];
             blocktext::ReadLineValue(p, name, 1);
-            const char* block = end ? std::strchr(p, '{') + 1 : nullptr;
+            const char* block = end ? open + 1 : nullptr;
             if (isGroup)
                 ReadGroup(name, block, end);
             else

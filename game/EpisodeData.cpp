@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Music.h"
 #include "game/BoundedText.h"
+#include "game/DefinitionText.h"
 #include "game/Elements.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -23,14 +24,15 @@ int LevelsLoading = 0;
 
 namespace {
 
-// Up to `count` decimal numbers split at blanks, commas and tabs; missing ones stay.
+// Up to `count` decimal numbers split at blanks, commas and tabs, held to the int range;
+// missing ones stay.
 void ReadNumbers(const char* text, std::int32_t* const* out, int count) {
     char buffer[64];
     BoundedFormat(buffer, sizeof buffer, "%s", text);
     char* save = nullptr;
     char* token = strtok_r(buffer, " ,\t", &save);
     for (int i = 0; i < count && token; ++i, token = strtok_r(nullptr, " ,\t", &save))
-        *out[i] = std::atoi(token);
+        *out[i] = deftext::ParseInt(token);
 }
 
 template <std::size_t N>

@@ -15,6 +15,7 @@
 #include "Engine/SoundBank.h"
 #include "game/BoundedText.h"
 #include "game/CreatureTypes.h"
+#include "game/DefinitionText.h"
 #include "game/Elements.h"
 #include "game/GameState.h"
 #include "game/LevelFile.h"
@@ -43,15 +44,6 @@ constexpr std::uint32_t kFileItemLifetime = 86400000;  // 24 hours
 constexpr int kFirstMonsterType = 3;
 
 const char* const kGemNames[5] = {"GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple"};
-
-// The block a record owns: its '{' comes before the next record's '*'.
-const char* RecordBlockEnd(const char* valueAt) {
-    const char* open = std::strchr(valueAt, '{');
-    const char* next = std::strchr(valueAt, '*');
-    if (!open || (next && next < open))
-        return nullptr;
-    return blocktext::FindBlock(valueAt);
-}
 
 std::int32_t SoundKey(int x, int y) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << 16 |
@@ -249,23 +241,25 @@ void Level::LoadMessages(const char* path) {
     if (!text)
         return;
     for (const char* pos = blocktext::FindKey("MESSAGE", text.get(), nullptr); pos;) {
-        const char* end = RecordBlockEnd(pos);
-        if (!end) {
+        // The block a record owns: its '{' comes before the next record's '*'.
+        const char* open = nullptr;
+        const char* end = nullptr;
+        if (!deftext::RecordBlock(pos, &open, &end)) {
             pos = blocktext::FindKey("MESSAGE", pos, nullptr);
             continue;
         }
         int x = 0, y = 0;
         char raw[kLevelMessageMax + 1] = {};
         char key[blocktext::kMaxKeyword + 1];
-        for (const char* p = blocktext::NextKey(std::strchr(pos, '{') + 1, end, key); p;
+        for (const char* p = blocktext::NextKey(open + 1, end, key); p;
              p = blocktext::NextKey(p, end, key)) {
             char value[64];
             if (strcasecmp(key, "POSX") == 0) {
                 blocktext::ReadLineValue(p, value, 1);
-                x = std::atoi(value);
+                x = deftext::ParseInt(value);
             } else if (strcasecmp(key, "POSY") == 0) {
                 blocktext::ReadLineValue(p, value, 1);
-                y = std::atoi(value);
+                y = deftext::ParseInt(value);
             } else if (strcasecmp(key, "TEXT") == 0) {
                 blocktext::ReadLineValue(p, raw, 1);
             }
@@ -317,6 +311,8 @@ ElementInstance* Level::PlaceElement(int x, int y, const char* name) {
 }
 
 int Level::AddStaticLight(int x, int y, int radius, std::uint32_t colour) {
+    if (radius <= 0)
+        return 0;  // a light needs a reach; the weighting divides by it
     for (int i = 1; i < kLevelLightSlots; ++i) {
         LightSlot& l = lights[i];
         if (l.inUse)

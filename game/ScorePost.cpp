@@ -1,7 +1,5 @@
 #include "game/ScorePost.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -99,8 +97,9 @@ void PostScore(PostRequest& r) {
     int error = 0;
     std::string errorText;
     int ok = platform::HttpGet(request, &reply, &error, &errorText, &r.cancel);
-    if (ok && reply.status >= 400) {
-        // An HTTP error ends the post like a failed connection: it can be tried again.
+    if (ok && (reply.status < 200 || reply.status > 299)) {
+        // Any status but success (an error, a redirect that is not followed) ends the post
+        // like a failed connection: it can be tried again.
         char text[64];
         std::snprintf(text, sizeof text, "The server answered with HTTP status %d", reply.status);
         errorText = text;
@@ -219,14 +218,7 @@ std::string ScorePostCheckValue(const ScorePostFormRecord& form, int score) {
     const std::string text = std::string(Field(form.name)) + std::to_string(score) +
                              std::string(Field(form.age)) + std::string(Field(form.email)) +
                              std::string(Field(form.country)) + std::string(Field(form.comment));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
-        length != 16)
-        return {};
-    char hex[33];
-    HexEncode(digest, 16, hex);
-    return hex;
+    return Md5Hex(text);
 }
 
 std::string BuildScorePostParams(const ScorePostFormRecord& form, int score) {

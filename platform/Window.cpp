@@ -5,19 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <memory>
 #include <vector>
 
+#include "platform/DisplayLoss.h"
 #include "platform/Script.h"
 
 namespace platform {
 namespace {
 
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-
-std::unique_ptr<SDL_Window, WindowDeleter> window;
+// The window is released by CloseWindow or ShutdownPlatform, never by an exit handler:
+// destroying it after the display is gone would wait for ever on the dead connection.
+SDL_Window* window = nullptr;
 WindowSettings current;
 std::string lastError;
 std::deque<Event> pending;
@@ -26,6 +24,13 @@ std::array<std::uint8_t, kScancodeCount> keys{};
 MouseState mouse;
 
 void Push(const Event& e) {
+    // The size changes of one drag arrive as a burst: one event carries the burst's last
+    // size, so the program handles (and asks about) a resize once, not once per step.
+    if (e.type == EventType::Size && e.active && !pending.empty() &&
+        pending.back().type == EventType::Size && pending.back().active) {
+        pending.back() = e;
+        return;
+    }
     pending.push_back(e);
 }
 
@@ -138,7 +143,7 @@ void Translate(const SDL_Event& e, bool scripted) {
                     s.type = EventType::Size;
                     s.active = e.window.event == SDL_WINDOWEVENT_MINIMIZED ? 0 : 1;
                     if (window)
-                        SDL_GetWindowSize(window.get(), &s.x, &s.y);
+                        SDL_GetWindowSize(window, &s.x, &s.y);
                     Push(s);
                     break;
                 }
@@ -164,6 +169,7 @@ void Translate(const SDL_Event& e, bool scripted) {
             Event k;
             k.type = down ? EventType::KeyDown : EventType::KeyUp;
             k.scancode = sc;
+            k.keycode = static_cast<int>(e.key.keysym.sym);
             k.repeat = e.key.repeat != 0;
             Push(k);
             // SDL gives no text for these keys; WM_CHAR did.
@@ -214,7 +220,7 @@ std::vector<SDL_Event> ToSdlEvents(const ScriptEvent& s) {
     std::vector<SDL_Event> out;
     SDL_Event e;
     SDL_zero(e);
-    const Uint32 windowId = window ? SDL_GetWindowID(window.get()) : 0;
+    const Uint32 windowId = window ? SDL_GetWindowID(window) : 0;
     switch (s.kind) {
         case ScriptEvent::Kind::KeyDown:
         case ScriptEvent::Kind::KeyUp:
@@ -307,6 +313,7 @@ int OpenWindow(const WindowSettings& settings) {
         lastError = SDL_GetError();
         return 0;
     }
+    WatchForLostDisplay();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -314,14 +321,14 @@ int OpenWindow(const WindowSettings& settings) {
         flags |= SDL_WINDOW_OPENGL;
     if (settings.resizable && !settings.fullscreen)
         flags |= SDL_WINDOW_RESIZABLE;
-    window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                  SDL_WINDOWPOS_UNDEFINED, settings.width, settings.height, flags));
+    window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, settings.width, settings.height, flags);
     if (!window) {
         lastError = SDL_GetError();
         return 0;
     }
     if (settings.resizable && settings.minWidth > 0 && settings.minHeight > 0)
-        SDL_SetWindowMinimumSize(window.get(), settings.minWidth, settings.minHeight);
+        SDL_SetWindowMinimumSize(window, settings.minWidth, settings.minHeight);
     SDL_StartTextInput();
     // The window's appearance may queue focus and exposure events; the application counts
     // as active once the window is shown, so they carry nothing new. Quit requests stay.
@@ -335,7 +342,9 @@ int OpenWindow(const WindowSettings& settings) {
 }
 
 void CloseWindow() {
-    window.reset();
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
     pending.clear();
 }
 
@@ -360,15 +369,15 @@ int WindowHeight() {
 }
 
 SDL_Window* NativeWindow() {
-    return window.get();
+    return window;
 }
 
 void WindowClientArea(int& x, int& y, int& width, int& height) {
     x = y = width = height = 0;
     if (!window)
         return;
-    SDL_GetWindowPosition(window.get(), &x, &y);
-    SDL_GetWindowSize(window.get(), &width, &height);
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
 }
 
 bool PollEvent(Event& out) {
@@ -382,12 +391,11 @@ bool PollEvent(Event& out) {
             return true;
     }
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        // Everything SDL holds is translated first, so that a burst of size changes merges.
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            Translate(e, false);
-            if (TakePending(out))
-                return true;
-        }
+        while (SDL_PollEvent(&e)) Translate(e, false);
+        if (TakePending(out))
+            return true;
     }
     if (ScriptedSessionActive())
         EndScriptFrame();
@@ -409,7 +417,7 @@ void WaitEvent() {
 int DisplayRefreshRate() {
     if (!window)
         return 0;
-    const int display = SDL_GetWindowDisplayIndex(window.get());
+    const int display = SDL_GetWindowDisplayIndex(window);
     SDL_DisplayMode mode;
     if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
         return 0;
@@ -438,7 +446,7 @@ void WarpMouse(int x, int y) {
     mouse.x = x;
     mouse.y = y;
     if (window && !ScriptedSessionActive())
-        SDL_WarpMouseInWindow(window.get(), x, y);
+        SDL_WarpMouseInWindow(window, x, y);
 }
 
 int ScancodeFromName(const std::string& name) {

@@ -119,6 +119,32 @@ TEST(GeometryMesh, OneTryCrossesTheTargetsFirstToThirdEdgeInTheXYPlane) {
     EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, 0.5f), V(1, 0.5f)), 1);
 }
 
+// An L-shaped mesh turned a quarter about z pins which way the collision shape turns: the
+// mesh is placed with x' = m0 x + m3 y + m6 z, y' = m1 x + m4 y + m7 z, the transpose of the
+// rotation the model is drawn with, so its foot (the edge from (0, 0) to (2, 0)) swings to
+// the side opposite the drawn model's.
+TEST(GeometryMesh, ARotatedLShapedMeshTurnsByTheTransposedMatrix) {
+    Mesh foot({{0, 0}, {0, 3}, {2, 0}}, {0, 1, 2});  // the L: a long upright, a foot along +x
+    GameObject target, source;
+    foot.AttachTo(target);
+    const auto V = [](float x, float y) { return _R3D_VERTEX{x, y, 0, 0, 0, 0, 0, 0}; };
+    SeedRuntimeRand(1);
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(1, 1), V(1, -1)), 1) << "unturned foot";
+    r3d_MatrixRotateAxis(&target.matrix, 0, 0, 1, kPi / 2);
+    const float* m = target.matrix.m;
+    // Where the foot's end (2, 0) is drawn, and where the collision test puts it.
+    // Drawn: (m0 x + m1 y, m3 x + m4 y); placed for collisions: (m0 x + m3 y, m1 x + m4 y).
+    const float drawnY = m[3] * 2.0f;
+    const float placedY = m[1] * 2.0f;
+    ASSERT_NEAR(std::fabs(placedY), 2.0f, 1e-5f) << "a quarter turn";
+    EXPECT_NEAR(drawnY, -placedY, 1e-5f) << "opposite sides";
+    const float side = placedY > 0 ? 1.0f : -1.0f;
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, side), V(1, side)), 1)
+        << "the placed foot is crossed";
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, -side), V(1, -side)), 0)
+        << "nothing on the other side";
+}
+
 TEST(GeometryMesh, CollidesNeedsTheSpheresAndThenAnEdgeCrossing) {
     SeedRuntimeRand(12345);
     Mesh edge = FlatEdge(), spike = Spike(), spike2 = Spike();
@@ -147,7 +173,9 @@ TEST(GeometryMesh, CollidesNeedsTheSpheresAndThenAnEdgeCrossing) {
     EXPECT_EQ(crossing.Collides(flat, 1, 1), 1);
 }
 
-TEST(GeometryMesh, ObjectsWithoutUsableGeometryTouchNoFurtherThanTheirSpheres) {
+// Without usable geometry (no parts, or a part without vertices or triangles) the sphere
+// test alone decides, with no random draws.
+TEST(GeometryMesh, ObjectsWithoutUsableGeometryCollideByTheirSpheres) {
     SeedRuntimeRand(7);
     Mesh edge = FlatEdge(), spike = Spike();
     Mesh noVertices({}, {});
@@ -158,19 +186,34 @@ TEST(GeometryMesh, ObjectsWithoutUsableGeometryTouchNoFurtherThanTheirSpheres) {
     Place(flat, 0, 0, 0, 1);
     GameObject bare;
     Place(bare, 0, 0, 0, 1);
-    EXPECT_EQ(bare.Collides(flat, 1, 1), 0) << "no parts";
-    EXPECT_EQ(flat.Collides(bare, 1, 1), 0) << "target without parts";
-    // As the target every odd part misses; as the source only a part without vertices
-    // cannot try (a part with vertices but no triangles still has segments).
-    for (Mesh* m : {&noVertices, &noTriangles, &badIndex}) {
+    const int next = [] {
+        SeedRuntimeRand(7);
+        return RuntimeRand();
+    }();
+    SeedRuntimeRand(7);
+    EXPECT_EQ(bare.Collides(flat, 1, 1), 1) << "no parts";
+    EXPECT_EQ(flat.Collides(bare, 1, 1), 1) << "target without parts";
+    GameObject far;
+    Place(far, 5, 0, 0, 1);
+    EXPECT_EQ(bare.Collides(far, 1, 1), 0) << "spheres apart";
+    EXPECT_EQ(RuntimeRand(), next) << "no random draws";
+    // A part without vertices or triangles leaves the spheres to decide; a bad index (the
+    // model loader refuses such files) only makes its triangle miss.
+    struct Row {
+        Mesh* mesh;
+        int asTarget, asSource;
+    };
+    for (const Row& row : {Row{&noVertices, 1, 1}, Row{&noTriangles, 1, 1}, Row{&badIndex, 0, 1}}) {
         GameObject odd;
-        m->AttachTo(odd);
+        row.mesh->AttachTo(odd);
         Place(odd, 0, 0, 0, 1);
         GameObject sp;
         spike.AttachTo(sp);
         Place(sp, 0.1f, 0, 0, 1);
-        EXPECT_EQ(sp.Collides(odd, 1, 1), 0) << m->vertices.size() << " " << m->indices.size();
-        EXPECT_EQ(odd.Collides(sp, 1, 1), m == &noVertices ? 0 : 1) << m->vertices.size();
+        SCOPED_TRACE(std::to_string(row.mesh->vertices.size()) + " " +
+                     std::to_string(row.mesh->indices.size()));
+        EXPECT_EQ(sp.Collides(odd, 1, 1), row.asTarget);
+        EXPECT_EQ(odd.Collides(sp, 1, 1), row.asSource);
     }
     GameObject none;
     noTriangles.AttachTo(none);
@@ -391,13 +434,14 @@ TEST(GeometryPath, OneTickOfSteering) {
     EXPECT_EQ(fast.speed[2], 0.0f);
     EXPECT_NEAR(fast.heading[0], (4.0f * 0.5f + 0.5f + fast.speed[0]) * 0.5f, 1e-5f);
 
-    // A point of speed 0 stops an alien flying toward it.
+    // A point of speed 0 gives f = 0, which is below 1: the alien is damped by decay.
     Alien stopping;
+    stopping.decay = 0.5f;
     AlienPath halt;
     AddPoint(halt, 10, 0, 0, 0.1f, 0.0f, 0.01f);
     stopping.speed[0] = 3.0f;
     EXPECT_EQ(stopping.FollowPath(halt), 1);
-    EXPECT_EQ(Speed(stopping), 0.0f);
+    EXPECT_NEAR(stopping.speed[0], (3.0f + 10 * 0.01f) * 0.5f, 1e-5f);
 
     // At rest on the point itself the speed stays 0 (no division by a zero length).
     Alien resting;

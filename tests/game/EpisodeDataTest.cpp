@@ -119,6 +119,7 @@ TEST_F(EpisodeDataTest, KeysAndBorderAreHeldToTheTablesTheyIndex) {
         {"Main keys = 2147483647\nBorder = -5,0,200,90\n", 64, 0, 0, 80, 40},
         {"Main keys = -3\nBorder = 30,20,10,5\n", 0, 30, 20, 30, 20},
         {"Main keys = 64\nBorder = 79,39,80,40\n", 64, 79, 39, 80, 40},
+        {"Border = 0,0,99999999999,1\n", 1, 0, 0, 80, 1},  // past 32 bits: the int limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

@@ -185,6 +185,8 @@ TEST_F(ScorePostWorker, LinesAndFlagsForEachOutcome) {
          {">Server returned: Maintenance", ">Undefined error. Trying again."},
          0},
         {HttpReplyBytes(500, "OK"), {">The server answered with HTTP status 500", hint}, 1},
+        {HttpReplyBytes(302, "OK"), {">The server answered with HTTP status 302", hint}, 1},
+        {HttpReplyBytes(307, "OK"), {">The server answered with HTTP status 307", hint}, 1},
         // Truncated: a length of 100 announced, 2 bytes sent.
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nOK",
          {">The connection with the server was terminated abnormally", hint},
