@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Engine/DataFile.h"
 #include "Engine/Input.h"
@@ -35,7 +36,6 @@ protected:
         GameSubState = SubStatePlaying;
         SessionRunning = true;
         GameFrameCounter = 0;
-        SetGameScreenHooks({});
         ResetGameTick();
         std::memset(KeyState, 0, sizeof KeyState);
         std::memset(KeyPressed, 0, sizeof KeyPressed);
@@ -127,16 +127,17 @@ TEST_F(GameTickTest, ADeathSpendsASpareLifeAndWithoutOneSetsGameOverOnce) {
     EXPECT_EQ(hero->state, StateOnGround);
     EXPECT_EQ(GameState.gameOver, 0);
 
-    int shown = 0;
-    static int* counter = nullptr;
-    counter = &shown;
-    GameScreenHooks hooks;
-    hooks.showGameOver = [] { ++*counter; };
-    SetGameScreenHooks(hooks);
+    // The game-over picture is drawn once: one prerender.
+    folder.ClearLog();
     hero->hp = 0;
     GameTick();
     GameTick();
     EXPECT_EQ(GameState.gameOver, 1);
+    const std::string& log = folder.log();
+    int shown = 0;
+    for (auto at = log.find("Prerender FPS"); at != std::string::npos;
+         at = log.find("Prerender FPS", at + 1))
+        ++shown;
     EXPECT_EQ(shown, 1);
 }
 
