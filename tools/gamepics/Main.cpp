@@ -134,13 +134,14 @@ RgbPicture PanelSprites() {
     return p;
 }
 
-// 18 cells of 9 x 9 on black (the key): cell_present, cell_current, cell_key,
+// 13 cells of 9 x 9 on black (the key): cell_present, cell_current, cell_key,
 // cell_hasbeen, cell_teleport, then passage marks left, right, top, bottom and wall marks
 // left, right, top, bottom.
 RgbPicture MapCells() {
     RgbPicture p = picture::MakeRgb(117, 9, 0);
     picture::FillRect(p, 1, 1, 7, 7, 0x605850);    // present, not visited
-    Frame(p, 9, 0, 9, 9, 1, 0xFFE040);             // current
+    Frame(p, 9, 0, 9, 9, 1, 0xFFE040);             // current: a frame and a lamp
+    picture::FillRect(p, 12, 3, 3, 3, 0xFFF060);
     Disc(p, 22, 4, 2, 0xFFD020);                   // key
     picture::FillRect(p, 28, 1, 7, 7, 0xC0A878);   // visited
     Disc(p, 40, 4, 2, 0x40A0FF);                   // teleport
@@ -314,6 +315,27 @@ RgbPicture Bat(int phase) {
     return p;
 }
 
+// A lift of 128 x 32: planks on an iron frame, the chains' rings at both ends.
+RgbPicture Lift() {
+    RgbPicture p = picture::MakeRgb(128, 32, kKey);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const double grain = SmoothNoise(x / 9.0, y / 2.0, 51);
+            p.at(x, y) = Lerp(0x7A4A20, 0xB07838, grain);
+            if (x % 32 == 0)
+                p.at(x, y) = 0x3A2010;
+        }
+    Frame(p, 0, 6, 128, 20, 2, 0x505058);
+    for (int i = 0; i < 2; ++i) {
+        const int cx = i == 0 ? 10 : 117;
+        for (int y = 0; y < 8; ++y)
+            for (int x = cx - 3; x <= cx + 3; ++x)
+                if (std::abs(std::hypot(x - cx, y - 3.5) - 3.0) < 1.0)
+                    p.at(x, y) = 0x808088;
+    }
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -334,6 +356,7 @@ int main(int argc, char** argv) {
         {"Stars.bmp", picture::WriteBmp24(Stars())},
         {"Pics/boss_hp.jpg", picture::WriteJpeg(BossBar(true), 90)},
         {"Pics/boss_hpmax.jpg", picture::WriteJpeg(BossBar(false), 90)},
+        {"Lifts/Lift1.bmp", picture::WriteBmp24(Lift())},
     };
     const struct {
         const char* name;
