@@ -1,0 +1,170 @@
+// The game under a real X server (Xvfb) with keys sent as a player's are (xdotool, through
+// the XTEST extension): through the menus onto the game screen, then the hero walks while
+// the right arrow key is held. The game's own screenshots (PrintScreen) show the frames.
+// Skipped where Xvfb or xdotool is not installed (scripts/install-deps.sh installs both).
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "ProgramRun.h"
+
+namespace {
+
+using e2e::B;
+using e2e::CountPixels;
+using e2e::G;
+using e2e::R;
+
+bool IsHeroCoat(std::uint32_t c) {
+    return R(c) < 0x40 && G(c) > 0x50 && G(c) < 0x70 && B(c) > 0xB0;
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        struct stat info;
+        if (!dir.empty() && stat((dir + "/" + program).c_str(), &info) == 0)
+            return true;
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    return false;
+}
+
+class XServerRun : public e2e::ProgramRun {
+protected:
+    pid_t server = -1;
+    pid_t game = -1;
+    std::string display;
+
+    void SetUp() override {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        ProgramRun::SetUp();
+        // A display number of our own: the first one without a server socket.
+        for (int n = 150 + getpid() % 200; n < 1000; ++n) {
+            struct stat info;
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0) {
+                display = ":" + std::to_string(n);
+                break;
+            }
+        }
+        ASSERT_FALSE(display.empty());
+        server = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                       "xvfb.txt");
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 200; ++i) {
+            struct stat info;
+            if (stat(socket.c_str(), &info) == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        env.erase("SDL_VIDEODRIVER");
+        env["DISPLAY"] = display;
+    }
+    void TearDown() override {
+        if (game > 0) {
+            kill(game, SIGTERM);
+            if (!Wait(game, std::chrono::seconds(10)))
+                kill(game, SIGKILL);
+        }
+        if (server > 0) {
+            kill(server, SIGTERM);
+            Wait(server, std::chrono::seconds(10));
+        }
+    }
+
+    // Starts a program found on the PATH with the test's environment and DISPLAY.
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& outName) {
+        const std::string saved = program;
+        program = "/usr/bin/env";
+        const pid_t pid = Start(args, outName);
+        program = saved;
+        return pid;
+    }
+    int Xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto status = Wait(Spawn(all, "xdotool.txt"), std::chrono::seconds(20));
+        return status ? *status : -1;
+    }
+    void Press(const std::string& key) {
+        Xdotool({"keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Xdotool({"keyup", key});
+    }
+    // Waits until the log holds text (real time: the game runs at its own pace).
+    bool WaitForLog(const std::string& text, int seconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (e2e::Contains(Log(), text))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    bool WaitForFile(const std::string& name, int seconds = 20) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (testsupport::FileExists(runDir + "/" + name))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // The game's PCX screenshot as a picture, through kr2data.
+    platform::RgbaImage Screenshot(const std::string& pcx) {
+        const std::string png = pcx + ".png";
+        testsupport::RunTool(testsupport::ToolPath("kr2data"),
+                             {"picture", runDir + "/" + pcx, runDir + "/" + png});
+        return Capture(png);
+    }
+};
+
+TEST_F(XServerRun, TheHeroWalksWhileTheRightArrowIsHeld) {
+    game = Start({}, "game.txt");
+    ASSERT_TRUE(WaitForLog("Screen switched to TitleScreen")) << Output("game.txt");
+    ASSERT_EQ(Xdotool({"search", "--sync", "--name", "Kestrunde", "windowfocus", "--sync"}), 0)
+        << Output("xdotool.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Press("space");
+    ASSERT_TRUE(WaitForLog("Screen switched to MenuScreen")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Press("Return");
+    ASSERT_TRUE(WaitForLog("Screen switched to EpisodeScreen")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Press("Return");  // the first hero
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Press("Return");  // the first episode
+    ASSERT_TRUE(WaitForLog("Game started")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Press("Control_L");  // fire closes the level message
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Press("Print");
+    ASSERT_TRUE(WaitForFile("screen00.pcx"));
+    Xdotool({"keydown", "Right"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    Press("Print");
+    Xdotool({"keyup", "Right"});
+    ASSERT_TRUE(WaitForFile("screen01.pcx"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto before = Screenshot("screen00.pcx");
+    const auto after = Screenshot("screen01.pcx");
+    ASSERT_EQ(before.width, 800);
+    ASSERT_EQ(after.width, 800);
+    // The hero stood at the start and has walked to the right.
+    const int standing = CountPixels(before, 40, 380, 130, 480, IsHeroCoat);
+    EXPECT_GT(standing, 50);
+    EXPECT_LT(CountPixels(after, 40, 380, 130, 480, IsHeroCoat), standing / 4);
+    EXPECT_GT(CountPixels(after, 130, 380, 400, 480, IsHeroCoat), 50);
+    EXPECT_NE(before.pixels, after.pixels);
+}
+
+}  // namespace
