@@ -359,7 +359,8 @@ void GameScreen::DrawEpisodeMap(Surface* target) {
     if (mapPanel)
         target->BltFast(0, 0, *mapPanel, nullptr, true);
     const EpisodeSettingsRecord& e = EpisodeSettings;
-    DrawMapCells(target, e.borderX0, e.borderY0, e.borderX1, e.borderY1,
+    // The border's right and bottom are exclusive.
+    DrawMapCells(target, e.borderX0, e.borderY0, e.borderX1 - 1, e.borderY1 - 1,
                  (800 - 9 * (e.borderX1 - e.borderX0)) / 2, 120);
 }
 
