@@ -558,10 +558,10 @@ void Alien::ReadDefinition(std::string_view cursor, MarkupTag& tag) {
     PointReader points;
     for (;;) {
         cursor = ReadMarkupTag(cursor, tag);
-        const std::string_view child = tag.name;
-        if (child.empty() || child == "/ALIEN") {
+        if (!SectionGoesOn(tag, "/ALIEN")) {
             break;
         }
+        const std::string_view child = tag.name;
         if (child == "STAGE") {
             ReadStep(tag);
         } else if (child == "POINT") {

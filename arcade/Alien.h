@@ -167,6 +167,32 @@ struct Alien : GameObject {
     // last point was reached (the cursor is then on the first point again) or the path has
     // no points; else 1.
     int FollowPath(AlienPath& path);
+
+    // The step interpreter (AlienSteps.cpp). RunSteps: one tick of both tracks, track 1
+    // first; 0 when the alien is to be deleted. Kill(0) explodes it now, Kill(1) on its next
+    // tick. FireBullet: one enemy bullet in front of BulletList's cursor, 1 when made.
+    int RunSteps();
+    void Kill(int mode);
+    int FireBullet();
+    void StepAttacking();
+    void StepSettling();
+    void StepDiving();
+    void StepDrifting();
+    void StepWaiting();
+    void StepExploding();
+    void StepBouncing();
+    void StepAvoiding();
+    void StepDodging(int mode);
+    void StepBulletBouncing();
+    void StepDepending();
+    void StepDeforming();
+    void StepTouchAliens(int mode);
+    void StepKillShip();
+    void StepFanning();
+    void StepFiringAtShip();
+    void StepFiringBombs();
+    void StepFiringDown();
+    void StepFiringDirectional();
 };
 
 // Deep copy of a definition: the object fields, the alien fields and the three paths; the

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
 #include "arcade/Font.h"
 #include "arcade/FrameLoop.h"
@@ -379,6 +380,7 @@ void WindowedResize() {
 
 // WM_DESTROY.
 void DestroyMainWindow() {
+    ReleaseGameLists();
     r3d_Shutdown();
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     if (SoundFlag)
@@ -615,6 +617,7 @@ int InitApp() {
     SetFrameLoopHooks(frameHooks);
     ConnectLevelStages();
     ConnectHighScores();
+    ConnectArena();
     return 1;
 }
 

@@ -16,24 +16,6 @@ CursorList<SongEntry> SongCache;
 
 namespace {
 
-// The memory pool handed to the library before it starts; its size bounds the sound data
-// the library holds at one time.
-alignas(16) std::uint8_t SoundPool[kSoundPoolBytes];
-
-// Names are kept cut to their field; lookups compare the requested name cut the same way,
-// so a long name still finds its own entry.
-template <std::size_t N>
-void StoreName(char (&field)[N], const char* name) {
-    const std::string_view cut = std::string_view(name).substr(0, N - 1);
-    std::memcpy(field, cut.data(), cut.size());
-    field[cut.size()] = '\0';
-}
-
-template <std::size_t N>
-bool NameIs(const char (&field)[N], const char* name) {
-    return std::string_view(name).substr(0, N - 1) == std::string_view(field);
-}
-
 std::string AudioPath(const char* name) {
     return std::string("audio\\") + name;
 }
@@ -43,7 +25,7 @@ Entry* Find(CursorList<Entry>& cache, const char* name) {
     if (!name || !cache.GoHead())
         return nullptr;
     do {
-        if (NameIs(cache.current->name, name))
+        if (cache.current->name == name)
             return cache.current;
     } while (cache.GoNext());
     return nullptr;
@@ -108,7 +90,6 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* name) {
 
 void InitSound() {
     SoundFlag = 1;
-    sound::SetMemorySystem(SoundPool, sizeof SoundPool);
     sound::SetMaxHardwareChannels(0);
     if (sound::Init(44100, ChannelCount, 0))
         return;
@@ -123,7 +104,9 @@ void InitSound() {
 void ShutdownSound() {
     DrainSongs();
     DrainSamples();
-    sound::Close();
+    if (SoundFlag)
+        sound::Close();
+    SoundFlag = 0;
 }
 
 int SampleEntry::Load(const char* sampleName, int loop) {
@@ -138,7 +121,7 @@ int SampleEntry::Load(const char* sampleName, int loop) {
         return 0;
     if (loop)
         sound::SampleSetLoop(sample, true);
-    StoreName(name, sampleName);
+    name = sampleName;
     return 1;
 }
 
@@ -184,7 +167,7 @@ int SongEntry::Load(const char* songName) {
     song = sound::SongLoad(*bytes);
     if (!song)
         return 0;
-    StoreName(name, songName);
+    name = songName;
     return 1;
 }
 
@@ -227,11 +210,12 @@ void FreeAllSongs() {
 
 namespace {
 
-// Truncates toward zero; values far outside the library's range are held inside int first.
-int Truncate(double v) {
-    if (v != v)
+// Truncates toward zero and holds the result to a master volume, 0 .. 255; the clamp comes
+// before the conversion, so no value is out of the int range.
+int MasterVolume(double v) {
+    if (!(v > 0.0))
         return 0;
-    return static_cast<int>(std::clamp(v, -1e6, 1e6));
+    return static_cast<int>(std::min(v, 255.0));
 }
 
 }  // namespace
@@ -244,8 +228,8 @@ void SetVolumes(float music, float effects, float /*unused*/) {
         do {
             SongEntry* e = SongCache.current;
             if (e->song)
-                sound::SongSetMasterVolume(e->song, Truncate(e->volume * m * 0.01));
+                sound::SongSetMasterVolume(e->song, MasterVolume(e->volume * m * 0.01));
         } while (SongCache.GoNext());
     }
-    sound::SetSfxMasterVolume(Truncate(effects * 255 * 0.01));
+    sound::SetSfxMasterVolume(MasterVolume(effects * 255 * 0.01));
 }

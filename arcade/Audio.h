@@ -11,15 +11,13 @@
 // One game thread calls these functions.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "arcade/CursorList.h"
 #include "platform/ArcadeSound.h"
 
-inline constexpr std::size_t kSoundPoolBytes = 4000000;
 inline constexpr int kSoundChannels = 32;
-inline constexpr std::size_t kSampleNameSize = 36;
-inline constexpr std::size_t kSongNameSize = 32;
 
 struct SampleEntry {
     SampleEntry* next = nullptr;
@@ -28,8 +26,8 @@ struct SampleEntry {
     std::uint32_t unused0 = 0;
     std::uint32_t unused1 = 1;
     std::uint32_t unused2 = 8;
-    char name[kSampleNameSize] = {};  // as requested, without the folder; cut at 35
-    std::int32_t channel = -1;        // of the last play; -1 before any, or when it failed
+    std::string name;           // in full, as requested, without the folder
+    std::int32_t channel = -1;  // of the last play; -1 before any, or when it was dropped
 
     // Loads "audio\<name>", looping when loop is non-zero; replaces a sample it holds.
     // 1 on success (the name is stored), else 0.
@@ -47,7 +45,7 @@ struct SongEntry {
     std::uint32_t unused1 = 0;
     std::int32_t volume = 25;  // the song's own volume factor in percent
     std::uint32_t unused2 = 0;
-    char name[kSongNameSize] = {};  // cut at 31
+    std::string name;  // in full, as requested
 
     // Loads "audio\<name>"; replaces a song it holds. 1 on success (the name is stored).
     int Load(const char* songName);
@@ -65,10 +63,11 @@ extern std::int32_t ChannelCount;
 extern CursorList<SampleEntry> SampleCache;
 extern CursorList<SongEntry> SongCache;
 
-// Starts the library with its memory pool, all mixing in software, at 44100 Hz, else
-// 22050 Hz, else 22050 Hz with half the channels; sets SoundFlag.
+// Starts the library, all mixing in software, at 44100 Hz, else 22050 Hz, else 22050 Hz
+// with half the channels; sets SoundFlag.
 void InitSound();
-// Frees every song and sample and closes the library.
+// Frees every song and sample, closes the library and clears SoundFlag, so that later
+// calls, and the release at process exit, do nothing.
 void ShutdownSound();
 
 // The cached entry of that name (the loop argument is then ignored), or a new entry loaded
@@ -84,8 +83,8 @@ SongEntry* FindSong(const char* name);
 void FreeAllSongs();
 
 // Music and effect volumes in percent; the third argument is not used. A song plays at
-// truncate(its volume x music x 255 / 10000) of 256, effects at truncate(effects x 2.55)
-// of 255.
+// truncate(its volume x music x 255 / 10000), effects at truncate(effects x 2.55), each
+// held to 0 .. 255 (a volume of -1 is silence, not a negative gain).
 void SetVolumes(float music, float effects, float unused);
 
 // The whole member through the file layer, or none when it is missing or cannot be read.

@@ -13,9 +13,17 @@
 // (a GameObject holds the list of the ChainLinks derived from it); it must be complete
 // wherever the list's operations are used.
 //
-// A list owns its elements: they are allocated one by one by AddTail and
-// InsertBeforeCurrent, and destroying the list destroys and frees every element. Running
-// out of memory while adding ends the program at once with exit code 1.
+// Ownership is the list's policy. An owning list (the default) allocates its elements one
+// by one in AddTail and InsertBeforeCurrent, and deleting an element, clearing or destroying
+// the list destroys and frees them; running out of memory while adding ends the program at
+// once with exit code 1. A non-owning list (ListOwnership::kLinksOnly) links elements that
+// live elsewhere (a fixed pool): it adds the element it is given, and removing, clearing or
+// destroying the list only unlinks.
+//
+// An element taken out keeps its own next and prev until its destructor has run, so a
+// destructor may still walk on from where the element stood. Destructors that walk other
+// lists need those lists alive: global lists are emptied by the shutdown sequence in a fixed
+// order, not left to static destruction.
 //
 // Invariants: current, first and last are all null (empty list) or all non-null; first's
 // prev and last's next are null; the cursor always points at a member. count is kept up to
@@ -26,11 +34,16 @@
 #include <new>
 #include <type_traits>
 
-// Ends the program with exit code 1 and no message: an element could not be allocated.
+// Ends the program with exit code 1: an element could not be allocated.
 [[noreturn]] void CursorListOutOfMemory();
 
-template <typename T, auto Next = nullptr, auto Prev = nullptr>
+enum class ListOwnership { kOwning, kLinksOnly };
+
+template <typename T, auto Next = nullptr, auto Prev = nullptr,
+          ListOwnership Ownership = ListOwnership::kOwning>
 struct CursorList {
+    static constexpr bool kOwning = Ownership == ListOwnership::kOwning;
+
     T* current = nullptr;  // the cursor; null exactly when the list is empty
     T* first = nullptr;
     T* last = nullptr;
@@ -44,49 +57,16 @@ struct CursorList {
     bool Empty() const { return current == nullptr; }
 
     // Creates an element with its type's defaults, appends it and makes it current.
-    bool AddTail() {
-        T* element = Create();
-        if (current == nullptr) {
-            NextOf(element) = nullptr;
-            PrevOf(element) = nullptr;
-            first = last = current = element;
-        } else {
-            PrevOf(element) = last;
-            NextOf(element) = nullptr;
-            NextOf(last) = element;
-            last = current = element;
-        }
-        ++count;
-        return true;
-    }
+    bool AddTail() requires kOwning { return Append(Create()); }
+    // Appends an element that lives elsewhere and makes it current (non-owning lists).
+    bool AddTail(T& element) requires(!kOwning) { return Append(&element); }
 
     // Creates an element, links it in front of the cursor and makes it current. With the
     // cursor on the first element (where every complete walk leaves it) the new element
     // becomes the first.
-    bool InsertBeforeCurrent() {
-        T* element = Create();
-        if (current != nullptr) {
-            T* before = PrevOf(current);
-            NextOf(element) = current;
-            PrevOf(element) = before;
-            PrevOf(current) = element;
-            if (before != nullptr) {
-                NextOf(before) = element;
-            }
-        } else {
-            NextOf(element) = nullptr;
-            PrevOf(element) = nullptr;
-        }
-        current = element;
-        if (NextOf(element) == nullptr) {
-            last = element;
-        }
-        if (PrevOf(element) == nullptr) {
-            first = element;
-        }
-        ++count;
-        return true;
-    }
+    bool InsertBeforeCurrent() requires kOwning { return LinkBeforeCurrent(Create()); }
+    // Links an element that lives elsewhere in front of the cursor (non-owning lists).
+    bool InsertBeforeCurrent(T& element) requires(!kOwning) { return LinkBeforeCurrent(&element); }
 
     // Cursor to the first element; false on an empty list.
     bool GoHead() {
@@ -112,32 +92,34 @@ struct CursorList {
     }
 
     // Unlinks the current element and frees it without any teardown of its own, for plain
-    // records whose destruction has nothing to do (the compiler holds callers to that).
-    // The cursor moves to the element that followed, or to the new last element when the
-    // last one went. False on an empty list.
+    // records whose destruction has nothing to do (the compiler holds callers to that; a
+    // non-owning list only unlinks). The cursor moves to the element that followed, or to
+    // the new last element when the last one went. False on an empty list.
     bool RemoveCurrent() {
-        static_assert(std::is_trivially_destructible_v<T>,
+        static_assert(!kOwning || std::is_trivially_destructible_v<T>,
                       "RemoveCurrent frees without teardown; use DeleteCurrent for this type");
-        T* element = Unlink();
-        if (element == nullptr) {
-            return false;
-        }
-        delete element;
-        return true;
+        return DeleteCurrent();
     }
 
-    // Unlinks the current element, destroys and frees it; the cursor moves as in
-    // RemoveCurrent. False on an empty list. Draining a list is calling this until false.
+    // Unlinks the current element, then (owning lists) destroys and frees it; the cursor
+    // moves as in RemoveCurrent. False on an empty list. Draining a list is calling this
+    // until false.
     bool DeleteCurrent() {
         T* element = Unlink();
         if (element == nullptr) {
             return false;
         }
-        delete element;
+        if constexpr (kOwning) {
+            // The element's own links still name its old neighbours while its destructor runs.
+            delete element;
+        } else {
+            NextOf(element) = nullptr;
+            PrevOf(element) = nullptr;
+        }
         return true;
     }
 
-    // Deletes every element, from the front.
+    // Deletes (or, non-owning, unlinks) every element, from the front.
     void Clear() {
         if (current == nullptr) {
             return;
@@ -146,6 +128,23 @@ struct CursorList {
         while (current != nullptr) {
             DeleteCurrent();
         }
+    }
+
+    // The safe walk: visits every element once, front to back, taking the next element
+    // before each visit. An element for which visit returns false is deleted (unlinked, for a
+    // non-owning list) and the walk goes on with the element that followed it. visit may use
+    // the cursor but must not remove any other element. The cursor ends on the first element.
+    template <typename Visit>
+    void WalkDeleting(Visit&& visit) {
+        for (T* element = first; element != nullptr;) {
+            T* following = NextOf(element);
+            if (!visit(*element)) {
+                current = element;
+                DeleteCurrent();
+            }
+            element = following;
+        }
+        current = first;
     }
 
     // Moves source's whole chain to this list and leaves source empty: with this list empty
@@ -194,7 +193,47 @@ private:
         return element;
     }
 
+    bool Append(T* element) {
+        if (current == nullptr) {
+            NextOf(element) = nullptr;
+            PrevOf(element) = nullptr;
+            first = last = current = element;
+        } else {
+            PrevOf(element) = last;
+            NextOf(element) = nullptr;
+            NextOf(last) = element;
+            last = current = element;
+        }
+        ++count;
+        return true;
+    }
+
+    bool LinkBeforeCurrent(T* element) {
+        if (current != nullptr) {
+            T* before = PrevOf(current);
+            NextOf(element) = current;
+            PrevOf(element) = before;
+            PrevOf(current) = element;
+            if (before != nullptr) {
+                NextOf(before) = element;
+            }
+        } else {
+            NextOf(element) = nullptr;
+            PrevOf(element) = nullptr;
+        }
+        current = element;
+        if (NextOf(element) == nullptr) {
+            last = element;
+        }
+        if (PrevOf(element) == nullptr) {
+            first = element;
+        }
+        ++count;
+        return true;
+    }
+
     // Takes the current element out of the chain and returns it (null on an empty list).
+    // The element's own links are left as they were.
     T* Unlink() {
         T* element = current;
         if (element == nullptr) {
@@ -215,8 +254,6 @@ private:
         } else {
             current = first = last = nullptr;
         }
-        NextOf(element) = nullptr;
-        PrevOf(element) = nullptr;
         --count;
         return element;
     }

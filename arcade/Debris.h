@@ -95,12 +95,12 @@ void PaintMaskedTexture(const char* modelName, const char* colourImage, const ch
 void PaintTintedMaskTexture(const char* modelName, const char* colourImage, const char* maskImage,
                             int r, int g, int b, int alphaScale);
 
-// What an explosion changes in the running level stage; the stage points
-// ExplosionStageState at its own counters while it runs (null: no stage).
+// What an explosion changes in the running level stage: the stage's own counters, pointed
+// at while it runs (ExplosionStageState null: no stage; a null member: nothing counted).
 inline constexpr int kClusterCount = 32;
 struct ExplosionStage {
-    std::int32_t clusterMembers[kClusterCount] = {};  // members left per cluster 1 .. 31
-    std::int32_t killCount = 0;
+    std::int32_t* clusterMembers = nullptr;  // kClusterCount entries: members left per cluster
+    std::int32_t* killCount = nullptr;
     const char* scoreFontName = nullptr;  // the stage's score font; null: no popups
 };
 extern ExplosionStage* ExplosionStageState;

@@ -23,14 +23,15 @@ void ScoreExplosion(GameObject& o) {
     ExplosionStage* stage = ExplosionStageState;
     const int step = o.stepIndex[0];
     const int cluster = step >= 0 && step < kStepsPerTrack ? o.steps[0][step].cluster : 0;
-    if (cluster != 0 && stage != nullptr && cluster > 0 && cluster < kClusterCount) {
+    if (cluster > 0 && cluster < kClusterCount && stage != nullptr &&
+        stage->clusterMembers != nullptr) {
         if (--stage->clusterMembers[cluster] <= 0) {
             o.points = kClusterBonus;
         }
     }
     PlayerList.current->score += o.points;
-    if (o.points != 0 && stage != nullptr) {
-        ++stage->killCount;
+    if (o.points != 0 && stage != nullptr && stage->killCount != nullptr) {
+        ++*stage->killCount;
     }
     if (o.points < 100 || stage == nullptr || stage->scoreFontName == nullptr) {
         return;

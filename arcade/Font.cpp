@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "arcade/App.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
@@ -216,8 +217,17 @@ void FreeLoadingFont() {
 std::string_view ReadFontList(std::string_view position, MarkupTag& tag) {
     int index = 0;
     position = ReadMarkupTag(position, tag);
-    while (tag.name[0] != '\0' && std::strcmp(tag.name, "/FONTS") != 0) {
-        if (std::strcmp(tag.name, "FONT") == 0) {
+    if (ModelLoadPassDone()) {
+        // The configuration's models and glyphs are loaded already, and a loaded set cannot
+        // take more: the section is passed over.
+        DebugOutput("FONTS section after the models were loaded, left out\n");
+        while (SectionGoesOn(tag, "/FONTS")) {
+            position = ReadMarkupTag(position, tag);
+        }
+        return position;
+    }
+    while (SectionGoesOn(tag, "/FONTS")) {
+        if (tag.name == "FONT") {
             FontList.AddTail();
             FontList.last->ReadDefinition(position, tag, index);
             ++index;

@@ -66,13 +66,15 @@ struct Font {
 
 extern CursorList<Font> FontList;
 // The loading font (face "loading", z -4.0): null until the first FONTS section is read.
-// Each FONTS section makes a new one, which replaces (and frees) the one before.
+// The FONTS section of each configuration makes a new one, which replaces (and frees) the
+// one before.
 extern std::unique_ptr<Font> LoadingFont;
 void FreeLoadingFont();
 
 // Reads a FONTS section: the opening tag has just been read; reads tags up to "/FONTS" (or
 // the end of the text), makes the loading font, runs the model load pass and returns the
-// text behind the section.
+// text behind the section. A section met once the load pass has run is passed over with a
+// log line: its glyphs could never be loaded.
 std::string_view ReadFontList(std::string_view position, MarkupTag& tag);
 
 // The first font of FontList named name (case-sensitive), or null; the list's cursor is left

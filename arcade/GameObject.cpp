@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "arcade/App.h"
+#include "arcade/Bullet.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/ModelRegistry.h"
 
@@ -121,8 +122,12 @@ GameObject::~GameObject() {
 }
 
 void GameObject::ClearBulletTargets() {
-    // Every bullet of BulletList whose owner is this object gets a null owner here, with the
-    // list's cursor put back where it was, once the bullets exist.
+    // Through the links, so the list's cursor stays where it is.
+    for (Bullet* bullet = BulletList.first; bullet != nullptr; bullet = bullet->next) {
+        if (bullet->owner == this) {
+            bullet->owner = nullptr;
+        }
+    }
 }
 
 void GameObject::ReadDefinition(const MarkupTag& tag) {

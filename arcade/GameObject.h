@@ -190,6 +190,10 @@ struct GameObject {
     int BounceOffSideWalls();
     // 1 when the object was put back at a side wall with its x speed 0.
     int StopAtSideWalls();
+
+    // One logic tick of a scene object: motion, pointer and link (SceneObject.cpp); 0 when
+    // its link asks to leave the program.
+    int TickSceneObject();
 };
 
 // A link of the wrecking-ball chain (its behaviour comes with the wrecking ball).

@@ -1,6 +1,7 @@
 #include "arcade/ImageCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,6 @@ CursorList<ImageEntry> ImageCache;
 namespace {
 
 constexpr const char* kGraphicsFolder = "graphics\\";
-constexpr int kListLineCapacity = 32;
 
 bool listRead = false;
 
@@ -28,14 +28,15 @@ std::vector<std::string> ReadList() {
     const WadHandle h = wad_fopen(path, "r");
     if (!h)
         return names;
-    char line[kListLineCapacity];
-    while (wad_fgets(line, kListLineCapacity, h)) {
-        if (std::strncmp(line, "END", 3) == 0)
+    // Room for the whole member: no line can be longer, so none is cut.
+    std::vector<char> line(std::size_t(wad_flength(h)) + 1);
+    while (
+        wad_fgets(line.data(), static_cast<int>(std::min<std::size_t>(line.size(), INT_MAX)), h)) {
+        if (std::strncmp(line.data(), "END", 3) == 0)
             break;
-        std::string_view name(line);
-        // Lists end their lines with a carriage return before the line feed; only that is
-        // dropped, so lists with bare line feeds (or a last line without one) keep every
-        // letter.
+        std::string_view name(line.data());
+        // The line feed is gone; a carriage return before it goes too, so lists with
+        // CR LF ends, bare line feeds or a last line without an end give the same names.
         if (!name.empty() && name.back() == '\r')
             name.remove_suffix(1);
         if (!name.empty())
@@ -51,7 +52,7 @@ int ImageEntry::Load(const char* path) {
     if (surface >= 0)
         r3d_SurfaceDestroy(surface);
     surface = -1;
-    name[0] = '\0';
+    name.clear();
     if (!path)
         return 0;
     std::string text(path);  // lower-cased in place by the loader
@@ -60,11 +61,7 @@ int ImageEntry::Load(const char* path) {
         return 0;
     surface = made;
     const std::size_t slash = text.rfind('\\');
-    const std::string_view file =
-        std::string_view(text).substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::size_t n = std::min(file.size(), kImageNameSize - 1);
-    std::memcpy(name, file.data(), n);
-    name[n] = '\0';
+    name = text.substr(slash == std::string::npos ? 0 : slash + 1);
     return 1;
 }
 
@@ -82,7 +79,7 @@ int FindCachedImage(const char* name) {
     if (!name || !ImageCache.GoHead())
         return -1;
     do {
-        if (std::strcmp(ImageCache.current->name, name) == 0)
+        if (ImageCache.current->name == name)
             return ImageCache.current->surface;
     } while (ImageCache.GoNext());
     return -1;

@@ -4,22 +4,22 @@
 // name (without folders, lower case, as "loading.bmp"). A lookup gives the surface handle
 // or -1.
 //
-// The list: one name per line, relative to "graphics\", read in pieces of at most 31
-// characters; a trailing carriage return is dropped, blank lines are passed over, and a
-// line beginning with "END" (case-sensitive) or the end of the file ends the list.
+// The list: one name per line, relative to "graphics\", read whole; the line end (a line
+// feed, a carriage return before it, or neither on the last line) is dropped, blank lines
+// are passed over, and a line beginning with "END" (case-sensitive) or the end of the file
+// ends the list.
 //
 // One game thread uses the cache.
 #include <cstdint>
+#include <string>
 
 #include "arcade/CursorList.h"
-
-inline constexpr std::size_t kImageNameSize = 32;
 
 struct ImageEntry {
     ImageEntry* next = nullptr;
     ImageEntry* prev = nullptr;
-    std::int32_t surface = -1;       // -1 = none
-    char name[kImageNameSize] = {};  // file name without folders, lower case; cut at 31
+    std::int32_t surface = -1;  // -1 = none
+    std::string name;           // file name without folders, lower case
 
     // Loads the picture at path into a new surface (replacing one it holds). 1 and the name
     // stored when a surface was made; else 0, with surface -1 and an empty name.
@@ -35,8 +35,7 @@ void LoadImageCache();
 // on it; -1 and the cursor back on the first entry when none matches.
 int FindCachedImage(const char* name);
 
-// Destroys every entry's surface and frees the entries. At process exit the entries are
-// freed by the list itself and the surfaces by the surface table.
+// Destroys every entry's surface and frees the entries; part of the shutdown sequence.
 void ReleaseImageCache();
 
 // Tests: releases the cache and lets LoadImageCache read the list again.

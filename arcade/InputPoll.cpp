@@ -110,6 +110,10 @@ void SetInputPollHooks(const InputPollHooks& newHooks) {
     hooks = newHooks;
 }
 
+const InputPollHooks& GetInputPollHooks() {
+    return hooks;
+}
+
 void PollControls(ControlRecord& state) {
     state.left = Held(kVkLeft);
     state.right = Held(kVkRight);

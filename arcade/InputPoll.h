@@ -71,6 +71,8 @@ struct InputPollHooks {
     void (*warpMouse)(int x, int y) = nullptr;
 };
 void SetInputPollHooks(const InputPollHooks& hooks);
+// The hooks in force, so that each module can connect its own entries.
+const InputPollHooks& GetInputPollHooks();
 
 // 1 once the joystick failed to answer: it is not read again in this run.
 extern std::int32_t JoystickDisabled;

@@ -13,6 +13,7 @@
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
 #include "arcade/HighScores.h"
+#include "arcade/ImageCache.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/ScreenConfig.h"
@@ -51,16 +52,7 @@ void ShowRenderError() {
 // Update every text of TextList; a finished one is freed and the walk goes on with the
 // text that followed it. The cursor ends on the first element.
 void UpdateTexts() {
-    TextEffect* text = TextList.first;
-    while (text != nullptr) {
-        TextEffect* following = text->next;
-        if (text->Update() == 0) {
-            TextList.current = text;
-            TextList.DeleteCurrent();
-        }
-        text = following;
-    }
-    TextList.GoHead();
+    TextList.WalkDeleting([](TextEffect& text) { return text.Update() != 0; });
 }
 
 void SetPerspectiveCamera() {
@@ -392,14 +384,14 @@ void AddStageText(MarkupTag& tag) {
 void ClearConfiguration() {
     FreeAllSongs();
     CurrentSong = nullptr;
-    // CapsuleList and BulletList are drained here (destroy and free each) once the capsules
-    // and the bullets exist.
+    if (hooks.drainGlobalLists)
+        hooks.drainGlobalLists();
     TextList.Clear();
     // A process the screen left unfinished would keep the controls from being polled.
     ScoreProcessList.Clear();
-    // AlienList is drained here once the aliens exist.
     FontList.Clear();
-    // ShipList is drained here (destroy and free each) once the ship exists.
+    if (hooks.drainShips)
+        hooks.drainShips();
     FreeAllSamples();
     UnloadModels();
     StageList.Clear();
@@ -409,6 +401,12 @@ void ClearConfiguration() {
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();
+}
+
+void ReleaseGameLists() {
+    ClearConfiguration();
+    ReleaseImageCache();
+    PlayerList.Clear();
 }
 
 void RewriteTextures() {
@@ -441,6 +439,10 @@ void ConnectLevelStages() {
     loader.fonts = ReadFontsSection;
     loader.text = ReadStageText;
     loader.models = ReadModelsSection;
+    loader.endOfConfig = [] {
+        if (!ModelLoadPassDone())
+            RunModelLoadPass();
+    };
     loader.afterLoad = LoadExplosionBanks;
     SetScreenConfigHandlers(loader);
 

@@ -11,6 +11,7 @@
 // One game thread uses all of this; nothing is locked.
 #include <cstdint>
 
+#include "arcade/Alien.h"
 #include "arcade/CursorList.h"
 #include "arcade/Debris.h"
 #include "arcade/Font.h"
@@ -36,8 +37,7 @@ inline constexpr float kDifficultyEasy = 8.0f;
 struct LevelStage {
     LevelStage* next = nullptr;
     LevelStage* prev = nullptr;
-    // The stage's aliens (CursorList<Alien>) are held by their own module until it joins the
-    // stage (LevelStageHooks).
+    CursorList<Alien> aliens;  // ALIEN tags; to AlienList on activation
     CursorList<TextEffect> texts;
     CursorList<ScoreProcess> scoreProcesses;  // PROCESS_* tags; to ScoreProcessList on activation
     PowerUpDef* powerUpBag[kPowerUpBagSize] = {};
@@ -96,7 +96,8 @@ struct LevelStageHooks {
     void (*removeAliens)() = nullptr;
     // A debris shard ended in the last update, or CapsuleList or BulletList is not empty.
     bool (*othersAlive)() = nullptr;
-    void (*drainGlobalLists)() = nullptr;                  // AlienList, CapsuleList, BulletList
+    void (*drainGlobalLists)() = nullptr;  // AlienList, CapsuleList, BulletList
+    void (*drainShips)() = nullptr;        // ShipList, and the sample pointers the ships keep
     void (*drainStageLists)(LevelStage& stage) = nullptr;  // its aliens and score processes
     void (*tickScoreProcesses)() = nullptr;                // ScoreProcessList, panel step
 };
@@ -112,6 +113,11 @@ void AddStageText(MarkupTag& tag);
 // Clears a configuration when the frame loop leaves it: songs, the object and text lists,
 // fonts, samples, models, stages, colour and tint records, scene objects, the loading font.
 void ClearConfiguration();
+// The shutdown sequence's release of the game's lists, in a fixed order while every list
+// and the 3D layer are still there (before r3d_Shutdown; static destruction would run the
+// lists' destructors in no fixed order, some walking lists already gone): the
+// configuration as ClearConfiguration clears it, then the image cache and the player list.
+void ReleaseGameLists();
 // After the device made its textures anew: the model colours and the glyph tints again.
 void RewriteTextures();
 

@@ -1,13 +1,18 @@
 #include "arcade/MarkupTag.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The white space the C library's number readers skip in the "C" locale.
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Reads through the text one byte at a time; past the end every byte reads as 0.
@@ -34,18 +39,14 @@ public:
         }
         return !AtEnd();
     }
-    // Copies bytes into field up to (not including) the first byte for which stop is true,
-    // or the end, keeping at most kMarkupTextSize - 1 of them; the rest is passed over.
+    // The bytes up to (not including) the first byte for which stop is true, or the end.
     template <typename Stop>
-    void CopyUntil(char (&field)[kMarkupTextSize], Stop stop) {
-        std::size_t n = 0;
+    std::string_view TakeUntil(Stop stop) {
+        const std::size_t from = at_;
         while (!AtEnd() && !stop(text_[at_])) {
-            if (n < kMarkupTextSize - 1) {
-                field[n++] = text_[at_];
-            }
             ++at_;
         }
-        field[n] = '\0';
+        return text_.substr(from, at_ - from);
     }
     std::string_view Rest() const { return text_.substr(at_); }
 
@@ -56,34 +57,44 @@ private:
 
 const MarkupAttribute* Find(const std::vector<MarkupAttribute>& attributes, std::string_view key) {
     for (const MarkupAttribute& attribute : attributes) {
-        if (std::string_view(attribute.key) == key) {
+        if (attribute.key == key) {
             return &attribute;
         }
     }
     return nullptr;
 }
 
+std::string_view SkipCSpace(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && IsCSpace(text[at])) {
+        ++at;
+    }
+    return text.substr(at);
+}
+
 }  // namespace
 
 std::string_view ReadMarkupTag(std::string_view position, MarkupTag& tag) {
     tag.attributes.clear();
-    tag.name[0] = '\0';
+    tag.name.clear();
+    tag.atEnd = false;
 
     TagScanner scan(position);
     if (!scan.SkipToOpen()) {
+        tag.atEnd = true;
         return scan.Rest();
     }
     scan.Step();  // the '<'
 
     scan.SkipBlanks();
-    scan.CopyUntil(tag.name, [](char c) { return c == ' ' || c == '>'; });
+    tag.name = scan.TakeUntil([](char c) { return c == ' ' || c == '>'; });
 
     scan.SkipBlanks();
     bool endedBySlash = false;
     if (scan.Peek() != '/') {
         while (!scan.AtEnd() && scan.Peek() != '>') {
             MarkupAttribute& attribute = tag.attributes.emplace_back();
-            scan.CopyUntil(attribute.key, [](char c) { return c == ' ' || c == '='; });
+            attribute.key = scan.TakeUntil([](char c) { return c == ' ' || c == '='; });
             scan.SkipBlanks();
             if (scan.Peek() == '=') {
                 scan.Step();
@@ -92,7 +103,7 @@ std::string_view ReadMarkupTag(std::string_view position, MarkupTag& tag) {
             if (scan.Peek() == '"') {
                 scan.Step();
             }
-            scan.CopyUntil(attribute.value, [](char c) { return c == '"'; });
+            attribute.value = scan.TakeUntil([](char c) { return c == '"'; });
             if (scan.Peek() == '"') {
                 scan.Step();
             }
@@ -109,35 +120,85 @@ std::string_view ReadMarkupTag(std::string_view position, MarkupTag& tag) {
             scan.Step();
         }
     }
-    if (tag.name[0] != '/' && !endedBySlash) {
+    if ((tag.name.empty() || tag.name[0] != '/') && !endedBySlash) {
         scan.SkipToOpen();
     }
     return scan.Rest();
 }
 
+bool SectionGoesOn(const MarkupTag& tag, std::string_view closing) {
+    return !tag.atEnd && tag.name != closing;
+}
+
+std::int32_t ParseLeadingInt(std::string_view text) {
+    text = SkipCSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    // Digits are summed in 64 bits and stop growing past the int32 range, so any length of
+    // digits saturates instead of overflowing.
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = std::min(value * 10 + (c - '0'), kLimit);
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+double ParseLeadingDouble(std::string_view text) {
+    text = SkipCSpace(text);
+    // from_chars takes a leading "-" but no "+"; one "+" is stepped over, as strtod does.
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+            return 0.0;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // As strtod: too large is an infinity of its sign, too small is a zero. An exponent
+        // decides by its sign; without one, the digits before the point do.
+        const bool negative = text[0] == '-';
+        const std::string_view number(text.data(), static_cast<std::size_t>(end - text.data()));
+        const std::size_t e = number.find_first_of("eE");
+        bool tiny = false;
+        if (e != std::string_view::npos) {
+            tiny = e + 1 < number.size() && number[e + 1] == '-';
+        } else {
+            const std::string_view whole = number.substr(0, number.find('.'));
+            tiny = whole.find_first_of("123456789") == std::string_view::npos;
+        }
+        if (tiny) {
+            return negative ? -0.0 : 0.0;
+        }
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    return error == std::errc{} ? value : 0.0;
+}
+
 const char* MarkupTag::GetAttribute(std::string_view key) const {
     const MarkupAttribute* attribute = Find(attributes, key);
-    return attribute != nullptr ? attribute->value : nullptr;
+    return attribute != nullptr ? attribute->value.c_str() : nullptr;
 }
 
 std::int32_t MarkupTag::GetAttributeInt(std::string_view key) const {
-    const char* text = GetAttribute(key);
-    if (text == nullptr) {
-        return 0;
-    }
-    // strtol's reading (leading white space, sign, digits) without atoi's undefined result
-    // on overflow: out-of-range numbers stop at the int32 limits.
-    const long long value = std::strtoll(text, nullptr, 10);
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value < std::numeric_limits<std::int32_t>::min()) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
+    const MarkupAttribute* attribute = Find(attributes, key);
+    return attribute != nullptr ? ParseLeadingInt(attribute->value) : 0;
 }
 
 double MarkupTag::GetAttributeFloat(std::string_view key) const {
-    const char* text = GetAttribute(key);
-    return text != nullptr ? std::strtod(text, nullptr) : 0.0;
+    const MarkupAttribute* attribute = Find(attributes, key);
+    return attribute != nullptr ? ParseLeadingDouble(attribute->value) : 0.0;
 }

@@ -1,7 +1,6 @@
 #include "arcade/Maths.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "render3d/ModelList.h"
@@ -26,17 +25,31 @@ void Rotate(float& x, float& y, float c, float s) {
     y = ry;
 }
 
-// One digit pair of a colour: at most the two characters there, as "%x" reads them.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// One digit pair of a colour: the leading hexadecimal digits of the (at most) two
+// characters there; 0 when the pair is missing or does not start with a digit.
 float HexPair(const char* text, std::size_t length, std::size_t at) {
     if (at >= length) {
         return 0.0f;
     }
-    char pair[3] = {text[at], at + 1 < length ? text[at + 1] : '\0', '\0'};
-    unsigned int value = 0;
-    if (std::sscanf(pair, "%x", &value) != 1) {
+    const int high = HexDigit(text[at]);
+    if (high < 0) {
         return 0.0f;
     }
-    return static_cast<float>(value);
+    const int low = at + 1 < length ? HexDigit(text[at + 1]) : -1;
+    return static_cast<float>(low < 0 ? high : high * 16 + low);
 }
 
 }  // namespace
@@ -60,6 +73,18 @@ void ParseHexColour(const char* text, float& r, float& g, float& b) {
     r = HexPair(text, length, 0);
     g = HexPair(text, length, 2);
     b = HexPair(text, length, 4);
+}
+
+int DegreeIndex(float degrees) {
+    // Checked before the conversion: beyond the int range it would be undefined.
+    if (!(degrees > -2147483648.0f && degrees < 2147483648.0f)) {
+        return 0;
+    }
+    int d = static_cast<int>(degrees) % 360;
+    if (d < 0) {
+        d += 360;
+    }
+    return d;
 }
 
 float VectorAngleDeg(float dx, float dy) {

@@ -19,10 +19,16 @@ void BuildSinCosTables();
 void Identity3x3(_R3D_MATRIX& m);
 
 // r, g, b = the hexadecimal digit pairs text[0..1], text[2..3], text[4..5] (either case),
-// each read as the C library's "%x" reads it, as floats 0.0 .. 255.0. A text shorter than
-// six characters is read only as far as it goes: a pair cut short reads its one digit, a
-// pair that is missing (or a null text) reads 0.
+// each read on its own as floats 0.0 .. 255.0. A pair reads its leading hexadecimal digits
+// (a pair cut short by the end of the text, or "F-", reads its one digit); a pair that is
+// missing, or starts with anything else (a sign, a blank), reads 0. Nothing is read past the
+// text's end; a null text reads 0, 0, 0.
 void ParseHexColour(const char* text, float& r, float& g, float& b);
+
+// The index into SinTable and CosTable for an angle in degrees: truncated toward zero, then
+// wrapped into 0 .. 359 (so 360.0, which VectorAngleDeg can return, gives 0, and -1.5 gives
+// 359). A value beyond the int range, or NaN, gives 0.
+int DegreeIndex(float degrees);
 
 // The direction of (dx, dy) in degrees: 0 along +x, 90 along +y, 270 along -y. Any vector
 // with dy = 0 that does not point along +x gives 180 (the zero vector too); all others lie

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "arcade/App.h"
+#include "arcade/FrameLoop.h"
 #include "arcade/Maths.h"
 #include "arcade/Random.h"
 #include "render3d/ErrorText.h"
@@ -25,13 +26,15 @@ namespace {
 
 constexpr const char* kModelFolder = "m\\";
 
+bool loadPassDone = false;
+
+void LogLine(const std::string& text) {
+    DebugOutput((text + "\n").c_str());
+}
+
 // Shows the 3D layer's error text in a box with the given caption.
 void ShowError(const char* caption) {
     r3d_MessageBox(r3d_GetErrorText(), caption, 0);
-}
-
-void CopyListName(char (&out)[kModelListNameLength], const char* name) {
-    std::snprintf(out, sizeof out, "%s", name);
 }
 
 // A colour value as a byte: NaN and negatives give 0, values above 255 give 255, the rest is
@@ -146,7 +149,7 @@ void ReplaceAsterisk(std::string& fileName) {
 void AddColour(const char* name, float r, float g, float b, int slot) {
     ModelColourList.AddTail();
     ModelColourEntry& e = *ModelColourList.current;
-    CopyListName(e.name, name);
+    e.name = name;
     e.red = r;
     e.green = g;
     e.blue = b;
@@ -157,27 +160,32 @@ void AddColour(const char* name, float r, float g, float b, int slot) {
 
 void ClearModelRegistry() {
     for (ModelRegistryEntry& e : ModelRegistry) {
-        e.name[0] = '\0';
+        e.name.clear();
     }
     ModelRegistryCount = 0;
 }
 
 std::string_view ReadModelList(std::string_view position, MarkupTag& tag) {
     position = ReadMarkupTag(position, tag);
-    while (tag.name[0] != '\0' && std::strcmp(tag.name, "/MODELS") != 0) {
-        if (std::strcmp(tag.name, "MODEL") == 0) {
+    while (SectionGoesOn(tag, "/MODELS")) {
+        if (tag.name == "MODEL") {
             const char* file = tag.GetAttribute("FILE_NAME");
             const std::string fileName = file ? file : "";
-            if (tag.GetAttribute("TIMES") == nullptr) {
-                ReadModelDef(fileName, tag, nullptr);
+            if (tag.GetAttribute("TIMES") == nullptr || tag.GetAttribute("NAME") == nullptr ||
+                file == nullptr) {
+                ReadModelDef(fileName, tag, nullptr);  // an incomplete tag is logged there once
             } else {
-                const char* name = tag.GetAttribute("NAME");
-                const std::int32_t times = tag.GetAttributeInt("TIMES");
-                for (std::int32_t i = 0; name && i < times; ++i) {
-                    const std::string variant = name + std::to_string(i);
-                    // A variant that cannot be registered ends the set: the next ones would
-                    // fail alike (a full registry, a missing file), each with its own box.
-                    if (!ReadModelDef(fileName, tag, variant.c_str())) {
+                // A copy of the name: the tag's values live only until its next read.
+                const std::string name = tag.GetAttribute("NAME");
+                // No set can hold more variants than the registry has entries; every one
+                // beyond would only be refused.
+                const std::int32_t times =
+                    std::min(tag.GetAttributeInt("TIMES"), std::int32_t{kModelRegistrySize});
+                for (std::int32_t i = 0; i < times; ++i) {
+                    // A variant that fails (a missing file) is shown and the set goes on;
+                    // once a full registry has refused one, nothing more can join it.
+                    if (!ReadModelDef(fileName, tag, (name + std::to_string(i)).c_str()) &&
+                        ModelRegistryCount >= kModelRegistrySize) {
                         break;
                     }
                 }
@@ -190,15 +198,17 @@ std::string_view ReadModelList(std::string_view position, MarkupTag& tag) {
 
 int ReadModelDef(std::string fileName, const MarkupTag& tag, const char* variantName) {
     const char* tagName = tag.GetAttribute("NAME");
-    if (tagName == nullptr) {
-        return 0;  // nothing could ever refer to it
+    if (tagName == nullptr || tag.GetAttribute("FILE_NAME") == nullptr) {
+        LogLine(std::string("MODEL without ") + (tagName ? "FILE_NAME" : "NAME") +
+                " skipped: " + (tagName ? tagName : fileName));
+        return 0;
     }
     ReplaceAsterisk(fileName);
-    const char* file = tag.GetAttribute("FILE_NAME") ? fileName.c_str() : nullptr;
-    // Colours and scale go with the name the model is registered under, so every variant of
-    // a TIMES set gets them.
-    const char* name = variantName ? variantName : tagName;
-    const int index = FindModel(name, file);
+    const int index = FindModel(variantName ? variantName : tagName, fileName.c_str());
+    // Colours and scale are recorded under the tag's own NAME. A TIMES set registers its
+    // variants under NAME0, NAME1, ..., which the bare NAME matches none of: its variants are
+    // neither recoloured nor scaled, as stored configurations expect.
+    const char* name = tagName;
 
     static constexpr const char* kColourKeys[3] = {"COLOR1", "COLOR2", "COLOR3"};
     for (int slot = 0; slot < 3; ++slot) {
@@ -220,7 +230,7 @@ int ReadModelDef(std::string fileName, const MarkupTag& tag, const char* variant
     const float scale = float(tag.GetAttributeFloat("SCALE"));
     if (scale != 0.0f) {
         ModelScaleList.AddTail();
-        CopyListName(ModelScaleList.current->name, name);
+        ModelScaleList.current->name = name;
         ModelScaleList.current->scale = scale;
     }
     return index >= 0 ? 1 : 0;
@@ -231,7 +241,7 @@ int FindModel(const char* name, const char* fileName) {
         return -1;
     }
     for (int i = 0; i < ModelRegistryCount; ++i) {
-        if (std::strcmp(ModelRegistry[i].name, name) == 0) {
+        if (ModelRegistry[i].name == name) {
             return i;
         }
     }
@@ -245,14 +255,12 @@ int RegisterModelFile(const char* name, const char* fileName) {
     if (name == nullptr || fileName == nullptr) {
         return -1;
     }
-    if (ModelRegistryCount >= kModelRegistrySize) {
-        r3d_SetError("RegisterModelFile", "The model registry is full (256 models).", 0);
-        ShowError(name);
+    if (loadPassDone) {
+        LogLine(std::string("Model registered after the models were loaded, left out: ") + name);
         return -1;
     }
-    if (std::strlen(name) >= std::size_t(kModelNameLength)) {
-        r3d_SetError("RegisterModelFile", "Model name too long.", 0);
-        ShowError(name);
+    if (ModelRegistryCount >= kModelRegistrySize) {
+        r3d_MessageBox("too many models", name, 0);
         return -1;
     }
     const std::string path = std::string(kModelFolder) + fileName;
@@ -261,7 +269,7 @@ int RegisterModelFile(const char* name, const char* fileName) {
         return -1;
     }
     ModelRegistryEntry& e = ModelRegistry[ModelRegistryCount];
-    std::memcpy(e.name, name, std::strlen(name) + 1);
+    e.name = name;
     e.model = -1;
     e.triangleCount = 0;
     e.scaleFactor = 1.0f;
@@ -307,7 +315,12 @@ void UnloadModels() {
     r3d_ListUnload();
     ModelRegistryCount = 0;
     GlyphMaterialHandles.clear();
-    // the frame's polygon total (PolygonCount) is reset here once the frame loop exists
+    PolygonCount = 0;
+    loadPassDone = false;
+}
+
+bool ModelLoadPassDone() {
+    return loadPassDone;
 }
 
 void ApplyModelColours() {
@@ -316,14 +329,13 @@ void ApplyModelColours() {
     }
     do {
         const ModelColourEntry& e = *ModelColourList.current;
-        RecolourModel(e.name, int(e.red), int(e.green), int(e.blue), int(e.slot));
+        // Clamped before the conversion: a file's values may lie far outside a byte.
+        RecolourModel(e.name.c_str(), ToByte(e.red), ToByte(e.green), ToByte(e.blue),
+                      ToByte(e.slot));
     } while (ModelColourList.GoNext());
 }
 
-namespace {
-
-// Tints the glyphs whose material index is firstIndex or above.
-void ApplyGlyphTintsFrom(float firstIndex) {
+void ApplyGlyphTints() {
     if (!GlyphTintList.GoHead()) {
         return;
     }
@@ -331,32 +343,29 @@ void ApplyGlyphTintsFrom(float firstIndex) {
         const GlyphTint& t = *GlyphTintList.current;
         const float index = t.materialIndex;
         // A glyph whose material was not loaded has no handle to tint.
-        if (index >= firstIndex && index < float(GlyphMaterialHandles.size())) {
+        if (index >= 0.0f && index < float(GlyphMaterialHandles.size())) {
             TintTexture(GlyphMaterialHandles[std::size_t(index)], t.red1, t.green1, t.blue1, t.red2,
                         t.green2, t.blue2, t.alphaScale);
         }
     } while (GlyphTintList.GoNext());
 }
 
-}  // namespace
-
-void ApplyGlyphTints() {
-    ApplyGlyphTintsFrom(0.0f);
-}
-
 void RunModelLoadPass() {
-    // Glyphs loaded by an earlier pass are tinted already; tinting them again would
-    // multiply their colours twice.
-    const float firstNewGlyph = float(GlyphMaterialHandles.size());
+    if (loadPassDone) {
+        LogLine("Models are loaded already; the second load pass is left out");
+        return;
+    }
+    loadPassDone = true;
     LoadModels();
     ApplyModelColours();
-    ApplyGlyphTintsFrom(firstNewGlyph);
+    ApplyGlyphTints();
     if (ModelScaleList.GoHead()) {
         do {
             const ModelScaleEntry& e = *ModelScaleList.current;
-            const int model = FindModel(e.name);
-            ScaleModel(model, e.scale, 0.0f);
+            // The bare NAME of a TIMES set, or a failed registration, is no model.
+            const int model = FindModel(e.name.c_str());
             if (model >= 0) {
+                ScaleModel(model, e.scale, 0.0f);
                 ModelRegistry[model].scaleFactor = 1.0f;
                 ModelRegistry[model].loadScale = e.scale;
             }

@@ -23,11 +23,9 @@
 #include "arcade/MarkupTag.h"
 
 inline constexpr int kModelRegistrySize = 256;
-inline constexpr int kModelNameLength = 260;  // terminator included
-inline constexpr int kModelListNameLength = 64;
 
 struct ModelRegistryEntry {
-    char name[kModelNameLength];
+    std::string name;
     int model;          // the 3D layer's handle (equal to the index); -1 until loaded
     int triangleCount;  // index count / 3 over the components; 0 when not loaded
     float scaleFactor;  // scaling since the load pass; multiplied by every ScaleModel
@@ -44,7 +42,7 @@ extern int ModelRegistryCount;
 struct ModelColourEntry {
     ModelColourEntry* next = nullptr;
     ModelColourEntry* prev = nullptr;
-    char name[kModelListNameLength] = {};
+    std::string name;
     float red = 0, green = 0, blue = 0;
     float slot = 0;
 };
@@ -53,7 +51,7 @@ struct ModelColourEntry {
 struct ModelScaleEntry {
     ModelScaleEntry* next = nullptr;
     ModelScaleEntry* prev = nullptr;
-    char name[kModelListNameLength] = {};
+    std::string name;
     float scale = 0;
 };
 
@@ -78,30 +76,37 @@ std::string_view ReadModelList(std::string_view position, MarkupTag& tag);
 
 // One model of a MODEL tag: puts a random letter in place of the first "*" of fileName,
 // registers the model under variantName (or the tag's NAME) and records its colour remaps
-// and SCALE (also when the model is unknown: it may be registered later). 1; 0 when the tag
-// has no NAME or the model could not be found or registered.
+// and SCALE under the tag's NAME (so the variants of a TIMES set, registered as NAME0,
+// NAME1, ..., are neither recoloured nor scaled). A tag without NAME or FILE_NAME is skipped
+// with a log line. 1; 0 when the tag was skipped or the model could not be registered.
 int ReadModelDef(std::string fileName, const MarkupTag& tag, const char* variantName);
 
 // The registry index of name, or -1. With a file name an unknown name is registered first.
 int FindModel(const char* name, const char* fileName = nullptr);
 
 // Appends an entry for name and registers "m\" + fileName with the 3D layer (no mipmaps).
-// The new index; -1 with a message box captioned with the name (the 3D layer's error text)
-// when the file cannot be registered, the name is too long or the registry is full.
+// The new index; -1 with a message box captioned with the name when the file cannot be
+// registered (the 3D layer's error text) or the registry is full ("too many models"); -1
+// with a log line once the load pass has run, since nothing registered later is loaded.
 int RegisterModelFile(const char* name, const char* fileName);
+
+// True from the load pass until UnloadModels: the configuration's models are loaded, and
+// nothing more can join them.
+bool ModelLoadPassDone();
 
 // Loads every registered model and the glyph materials with one r3d_ListLoad (a failure is
 // shown captioned "InitApp" and the game goes on with what was loaded) and computes the
 // triangle counts. The handles of the materials are appended to GlyphMaterialHandles.
 void LoadModels();
 
-// r3d_ListUnload, an empty registry and no glyph material handles.
+// r3d_ListUnload, an empty registry, no glyph material handles and a frame polygon tally
+// of 0; the next configuration may run its load pass.
 void UnloadModels();
 
-// The load pass: LoadModels, the colour remaps, the tints of the glyphs it loaded (those of
-// an earlier pass are tinted already), then the pending scales
-// (each baked in, the model's scale factor back to 1 and its load scale set), which are
-// discarded.
+// The load pass, once per configuration: LoadModels, the colour remaps, the glyph tints,
+// then the pending scales (each baked in, the model's scale factor back to 1 and its load
+// scale set), which are discarded. A second call before UnloadModels only logs: loading a
+// loaded set again would re-make the layer's pools under the game's feet.
 void RunModelLoadPass();
 
 // Every ModelColourList entry through RecolourModel, in list order.

@@ -97,7 +97,7 @@ void DispatchScreenConfig(std::string_view text) {
     MarkupTag& tag = *loaderTag;
     bool stageSeen = false;  // ALIEN and TEXT belong to the last LEVEL before them
     std::string_view position = ReadMarkupTag(text, tag);
-    while (tag.name[0] != '\0' && std::strcmp(tag.name, "/WAVE") != 0) {
+    while (SectionGoesOn(tag, "/WAVE")) {
         const std::string_view name = tag.name;
         if (name == "WAVE") {
             Announce(name);
@@ -165,6 +165,8 @@ void DispatchScreenConfig(std::string_view text) {
         // Any other name (the child tags of a section among them) is passed over.
         position = ReadMarkupTag(position, tag);
     }
+    if (handlers.endOfConfig)
+        handlers.endOfConfig();
 }
 
 bool LoadScreenConfigFile() {

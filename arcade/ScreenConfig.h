@@ -57,6 +57,8 @@ struct ScreenConfigHandlers {
     void (*addScoreProcess)(int kind) = nullptr;                            // 0, 1, 2
     void (*powerUps)(std::string_view position, MarkupTag& tag) = nullptr;  // ReadPowerUpList
     void (*models)(std::string_view position, MarkupTag& tag) = nullptr;    // ReadModelList
+    // At "/WAVE" (or the end of the text): the model load pass, when no FONTS section ran it.
+    void (*endOfConfig)() = nullptr;
     // After the screen-ready message: BuildExplosionBanks(0) and the debris model "ed0".
     void (*afterLoad)() = nullptr;
 };
@@ -72,7 +74,8 @@ int LoadScreenConfig(int unused);
 bool LoadScreenConfigFile();
 // The frame loop's entry: LoadScreenConfig(0).
 void LoadScreenConfigHook();
-// Walks a configuration text: every top-level tag up to "/WAVE" or the end of the text.
+// Walks a configuration text: every top-level tag up to "/WAVE" or the end of the text,
+// then the endOfConfig handler.
 void DispatchScreenConfig(std::string_view text);
 
 // For names beginning with "http:": fetches nothing and returns 1 (no data is delivered).

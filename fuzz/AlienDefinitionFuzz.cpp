@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int tags = 0;
     while (!position.empty() && tags < 256) {
         position = ReadMarkupTag(position, tag);
-        if (tag.name[0] == '\0')
+        if (tag.atEnd)
             break;
         ++tags;
-        if (std::strcmp(tag.name, "ALIEN") == 0) {
+        if (tag.name == "ALIEN") {
             aliens.AddTail();
             aliens.current->ReadDefinition(position, tag);
         }

@@ -8,15 +8,6 @@
 #include "arcade/MarkupTag.h"
 #include "arcade/Maths.h"
 
-namespace {
-
-void CheckField(const char* field) {
-    if (strnlen(field, kMarkupTextSize) >= kMarkupTextSize)
-        __builtin_trap();  // not terminated inside its field
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<char> text(data, data + size);
     const std::string_view all(text.data(), text.size());
@@ -29,19 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (position.size() > before ||
             position.data() + position.size() != all.data() + all.size())
             __builtin_trap();  // not the rest of the same text
-        CheckField(tag.name);
         for (const MarkupAttribute& a : tag.attributes) {
-            CheckField(a.key);
-            CheckField(a.value);
             if (tag.GetAttribute(a.key) == nullptr)
                 __builtin_trap();
             (void)tag.GetAttributeInt(a.key);
             (void)tag.GetAttributeFloat(a.key);
             float r, g, b;
-            ParseHexColour(a.value, r, g, b);
+            ParseHexColour(a.value.c_str(), r, g, b);
         }
         (void)tag.GetAttributeInt("X");
-        if (tag.name[0] == '\0' && position.empty())
+        if (tag.atEnd)
             return 0;
         if (position.size() == before)
             __builtin_trap();  // no progress

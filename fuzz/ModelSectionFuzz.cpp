@@ -38,11 +38,6 @@ void Setup() {
     _wad_Archive().loaded = true;
 }
 
-void CheckName(const char* name, std::size_t size) {
-    if (strnlen(name, size) >= size)
-        __builtin_trap();  // not terminated inside its field
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,13 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ModelRegistryCount != _r3d_ModelListSize())
         __builtin_trap();  // every entry has its registration and no more
     for (int i = 0; i < ModelRegistryCount; ++i) {
-        CheckName(ModelRegistry[i].name, sizeof ModelRegistry[i].name);
-        if (FindModel(ModelRegistry[i].name) != i)
+        if (FindModel(ModelRegistry[i].name.c_str()) != i)
             __builtin_trap();  // a name is registered once
     }
     if (ModelColourList.GoHead()) {
         do {
-            CheckName(ModelColourList.current->name, kModelListNameLength);
             const float slot = ModelColourList.current->slot;
             if (slot != 0 && slot != 1 && slot != 2)
                 __builtin_trap();

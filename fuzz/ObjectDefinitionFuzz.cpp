@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int tags = 0;
     while (!position.empty() && tags < 64) {
         position = ReadMarkupTag(position, tag);
-        if (tag.name[0] == '\0')
+        if (tag.atEnd)
             break;
         AddSceneObject(tag);
         ++tags;

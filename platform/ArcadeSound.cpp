@@ -18,8 +18,8 @@ namespace platform::arcadesound {
 
 namespace {
 
-// Decoded data of one load may not pass this even without a pool: a hostile stream that
-// claims hours of sound is refused instead of filling memory.
+// Decoded data of one load may not pass this: a hostile stream that claims hours of sound
+// is refused instead of filling memory.
 constexpr std::size_t kMaxDecodedBytes = 64u << 20;
 
 struct ModuleDeleter {
@@ -29,13 +29,12 @@ struct ModuleDeleter {
 struct Sample {
     AudioBufferId buffer = 0;  // the mixer's static buffer, owned
     bool loop = false;
-    std::size_t bytes = 0;  // charged to the pool
+    std::size_t bytes = 0;  // counted in MemoryUsed
 };
 
 struct Channel {
     AudioBufferId voice = 0;  // a duplicate of the sample's buffer, owned
     SampleHandle sample = 0;
-    std::uint64_t started = 0;  // play order, for taking over the oldest
 };
 
 struct Song {
@@ -54,12 +53,10 @@ public:
     std::mutex lock;
     bool running = false;
     int rate = 0;
-    std::size_t poolBytes = 0;  // 0: no bound
     std::size_t used = 0;
     int sfxVolume = kSfxVolumeMax;
     int refusals = 0;
     std::uint32_t nextHandle = 1;
-    std::uint64_t playOrder = 0;
     std::map<SampleHandle, Sample> samples;
     std::vector<Channel> channels;
 
@@ -91,10 +88,6 @@ public:
         if (nextHandle == 0)
             nextHandle = 1;
         return h;
-    }
-    bool Fits(std::size_t bytes) const { return poolBytes == 0 || used + bytes <= poolBytes; }
-    std::size_t Budget() const {
-        return poolBytes == 0 ? kMaxDecodedBytes : std::min(kMaxDecodedBytes, poolBytes - used);
     }
     void StopChannel(Channel& c) {
         if (c.voice)
@@ -289,15 +282,6 @@ bool Decode(std::span<const std::uint8_t> data, std::size_t budget, Pcm& out) {
 
 }  // namespace
 
-int SetMemorySystem(void* pool, std::size_t bytes) {
-    State& s = St();
-    std::lock_guard guard(s.lock);
-    if (s.running)
-        return 0;
-    s.poolBytes = pool ? bytes : 0;
-    return 1;
-}
-
 int SetMaxHardwareChannels(int count) {
     return count == 0 ? 1 : 0;
 }
@@ -350,11 +334,9 @@ SampleHandle SampleLoad(std::span<const std::uint8_t> data) {
     if (!s.running || data.empty())
         return 0;
     Pcm pcm;
-    if (!Decode(data, s.Budget(), pcm))
+    if (!Decode(data, kMaxDecodedBytes, pcm))
         return 0;
     const std::size_t bytes = pcm.samples.size() * 2;
-    if (!s.Fits(bytes))
-        return 0;
     const AudioBufferId buffer = Mixer().CreateBuffer(pcm.samples, pcm.channels, pcm.rate);
     if (!buffer)
         return 0;
@@ -411,12 +393,8 @@ int PlaySample(int channel, SampleHandle sample) {
         for (int i = 0; i < count && use < 0; ++i)
             if (!s.channels[i].voice || !Mixer().IsPlaying(s.channels[i].voice))
                 use = i;
-        if (use < 0) {
-            use = 0;
-            for (int i = 1; i < count; ++i)
-                if (s.channels[i].started < s.channels[use].started)
-                    use = i;
-        }
+        if (use < 0)
+            return -1;  // every channel plays: the new sound is dropped
     } else if (channel < 0 || channel >= count) {
         return -1;
     }
@@ -426,7 +404,6 @@ int PlaySample(int channel, SampleHandle sample) {
     if (!c.voice)
         return -1;
     c.sample = sample;
-    c.started = ++s.playOrder;
     Mixer().SetVolume(c.voice, HundredthsDb(s.sfxVolume));
     Mixer().Play(c.voice, it->second.loop);
     return use;
@@ -447,7 +424,7 @@ int SetSfxMasterVolume(int volume) {
 SongHandle SongLoad(std::span<const std::uint8_t> data) {
     State& s = St();
     std::lock_guard guard(s.lock);
-    if (!s.running || data.empty() || !s.Fits(data.size()))
+    if (!s.running || data.empty())
         return 0;
     openmpt_module* raw = openmpt_module_create_from_memory2(
         data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,

@@ -1,18 +1,18 @@
 #pragma once
 // Pelliwhirl's sound library: samples and module songs loaded from memory, played on a fixed
 // set of software channels and mixed into the one output of Audio.h. The calls follow the
-// sound library the game was written for: a memory pool given before start-up, the number
-// of hardware channels (always 0 here: everything is mixed in software), start-up with a
-// mixing rate and a channel count, samples played on a free channel, songs played, paused,
-// stopped and freed, a master volume per song and one for all sound effects, and close.
+// sound library the game was written for: the number of hardware channels (always 0 here:
+// everything is mixed in software), start-up with a mixing rate and a channel count,
+// samples played on a free channel, songs played, paused, stopped and freed, a master
+// volume per song and one for all sound effects, and close.
 //
 // Results: 1 on success, 0 on failure; loads give a handle, 0 on failure; PlaySample gives
 // the channel, -1 on failure. Before Init (or after Close) loads fail and the other calls
 // do nothing.
 //
-// Memory: the pool's size bounds the data the library holds at one time (decoded samples
-// in their own format, and the bytes of every loaded song); a load that would pass it
-// fails. Without a pool there is no bound.
+// Memory: the library holds whatever it loads (decoded samples in their own format, and the
+// bytes of every loaded song), with no bound on the total; only a single sample that
+// decodes to more than 64 MB is refused.
 //
 // Samples: RIFF WAVE (8- or 16-bit PCM) and Ogg Vorbis, 1 to 8 channels. Songs: every
 // module format libopenmpt reads; a song loops when it reaches its end.
@@ -37,8 +37,6 @@ constexpr int kMaxChannels = 1024;
 constexpr int kSfxVolumeMax = 255;
 constexpr int kSongVolumeMax = 256;
 
-// Before Init only (0 while running). A size of 0 removes the bound.
-int SetMemorySystem(void* pool, std::size_t bytes);
 // Only 0 is accepted: there are no hardware channels.
 int SetMaxHardwareChannels(int count);
 
@@ -56,7 +54,8 @@ int SampleSetLoop(SampleHandle sample, bool loop);
 // Stops the channels that play it and frees it.
 int SampleFree(SampleHandle sample);
 // channel: kFreeChannel or 0..channels - 1. A free channel is one that is not playing;
-// when all play, the one started longest ago is taken over. The channel used, or -1.
+// when all play, the new sound is dropped (-1) and the playing ones go on. The channel
+// used, or -1.
 int PlaySample(int channel, SampleHandle sample);
 // 0..255 (clamped); applies to the playing channels at once.
 int SetSfxMasterVolume(int volume);

@@ -144,22 +144,59 @@ namespace {
 
 using FillFunction = void (*)(const Triangle&, const RasterTarget&, const RasterTexture*);
 
-// Walks the triangle row by row: each edge bounds the row's span by one exact integer
-// division, then attributes step by their plane gradients.
+// One edge's bound on the span of each row, stepped from row to row without a division:
+// the exact quotient of the row's edge value and its remainder move by fixed amounts.
+// A left edge (ax > 0) gives ceil(-k / ax), a right edge (ax < 0) floor(k / -ax), with
+// k = c + ay * py.
+struct EdgeBound {
+    std::int64_t q = 0, rem = 0, dq = 0, dr = 0, d = 1;
+    void Start(std::int64_t numerator, std::int64_t step, std::int64_t divisor) {
+        d = divisor;
+        q = FloorDiv(numerator, d);
+        rem = numerator - q * d;
+        dq = FloorDiv(step, d);
+        dr = step - dq * d;
+    }
+    void Next() {
+        q += dq;
+        rem += dr;
+        if (rem >= d) {
+            rem -= d;
+            ++q;
+        }
+    }
+};
+
+// Walks the triangle row by row: each edge bounds the row's span by its exact integer
+// quotient, then attributes step by their plane gradients.
 template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
 void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTexture* texture) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     const PixelFormat16 format = target.format;
+    EdgeBound lefts[3], rights[3];
+    int nLeft = 0, nRight = 0;
+    for (const Edge& e : t.edges) {
+        const std::int64_t k = e.c + e.ay * t.minY;
+        if (e.ax > 0) {
+            // ceil(-k / ax) = floor((ax - 1 - k) / ax); -k falls by ay a row.
+            lefts[nLeft++].Start(e.ax - 1 - k, -e.ay, e.ax);
+        } else if (e.ax < 0) {
+            rights[nRight++].Start(k, e.ay, -e.ax);
+        }
+    }
     for (int py = t.minY; py <= t.maxY; ++py) {
         std::int64_t left = t.minX, right = t.maxX;
+        for (int i = 0; i < nLeft; ++i) {
+            left = std::max(left, lefts[i].q);
+            lefts[i].Next();
+        }
+        for (int i = 0; i < nRight; ++i) {
+            right = std::min(right, rights[i].q);
+            rights[i].Next();
+        }
         for (const Edge& e : t.edges) {
-            const std::int64_t k = e.c + e.ay * py;
-            if (e.ax > 0) {
-                left = std::max(left, CeilDiv(-k, e.ax));
-            } else if (e.ax < 0) {
-                right = std::min(right, FloorDiv(k, -e.ax));
-            } else if (k < 0) {
-                right = left - 1;
+            if (e.ax == 0 && e.c + e.ay * py < 0) {
+                right = left - 1;  // a horizontal edge with the row on its outside
             }
         }
         if (left > right) {

@@ -6,6 +6,32 @@
 
 namespace platform {
 
+namespace {
+
+// Eight pixels per step: the source replaces the destination wherever it is not the key.
+using Pixels8 = std::uint16_t __attribute__((vector_size(16)));
+using Mask8 = std::int16_t __attribute__((vector_size(16)));
+
+void KeyedCopy(std::uint16_t* d, const std::uint16_t* s, int w, std::uint16_t key) {
+    const Pixels8 keys = Pixels8{} + key;
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        Pixels8 sv, dv;
+        std::memcpy(&sv, s + i, sizeof sv);
+        std::memcpy(&dv, d + i, sizeof dv);
+        const Pixels8 take = reinterpret_cast<Pixels8>(static_cast<Mask8>(sv != keys));
+        dv = (sv & take) | (dv & ~take);
+        std::memcpy(d + i, &dv, sizeof dv);
+    }
+    for (; i < w; ++i) {
+        if (s[i] != key) {
+            d[i] = s[i];
+        }
+    }
+}
+
+}  // namespace
+
 Surface::Surface(SurfaceHost* host, int width, int height, int pitch, SurfaceKind kind)
     : host_(host), width_(width), height_(height), pitch_(pitch), kind_(kind) {
     pixels_.assign(static_cast<std::size_t>(pitch) * height, 0);
@@ -101,11 +127,7 @@ DxResult Surface::BltFast(int x, int y, Surface& src, const Rect* srcRect, bool 
         if (!keyed) {
             std::memmove(d, s, static_cast<std::size_t>(w) * 2);
         } else {
-            for (int i = 0; i < w; ++i) {
-                if (s[i] != key) {
-                    d[i] = s[i];
-                }
-            }
+            KeyedCopy(d, s, w, key);
         }
     }
     return DD_OK;

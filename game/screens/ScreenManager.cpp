@@ -135,6 +135,8 @@ void CloseScreens() {
     if (current)
         current->ReleaseSurface();
     current = nullptr;
+    stack.fill(nullptr);
+    top = 0;
 }
 
 Screen* CurrentScreen() {

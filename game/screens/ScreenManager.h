@@ -19,7 +19,8 @@ void DispatchChar(int character, std::uint32_t keyData);
 void SetScreenActive(int active);
 // One frame of the current screen.
 void TickScreen();
-// At exit: releases the current screen's surfaces; afterwards no screen is current.
+// At exit: releases the current screen's surfaces; afterwards no screen is current and the
+// stack is empty.
 void CloseScreens();
 
 Screen* CurrentScreen();

@@ -13,7 +13,9 @@ namespace {
 namespace as = platform::arcadesound;
 using arcadetest::Boxes;
 
-const std::string kLongName = "a_sample_name_longer_than_its_field_of_36.wav";
+// Two names longer than the 36-byte field of the original records, alike in their first 40.
+const std::string kLongName = "a_sample_name_longer_than_its_field_of_36_one.wav";
+const std::string kLongTwin = "a_sample_name_longer_than_its_field_of_36_two.wav";
 
 // The game's sound layer over an archive of a few sounds, on the manual output.
 class ArcadeAudio : public arcadetest::ArchiveTest {
@@ -27,6 +29,7 @@ protected:
             {"audio\\shot.wav", wavwriter::Wave(1, 22050, 16, 2205)},
             {"audio\\boom.wav", wavwriter::Wave(2, 44100, 16, 4410)},
             {"audio\\" + kLongName, wavwriter::Wave(1, 22050, 8, 100)},
+            {"audio\\" + kLongTwin, wavwriter::Wave(1, 22050, 8, 300)},
             {"audio\\noise.wav", arcadetest::Text("RIFF....WAVEnot really a wave")},
             {"audio\\empty.wav", {}},
             {"audio\\title.mod", modwriter::MakeDemoSong(0)},
@@ -37,7 +40,6 @@ protected:
         ShutdownSound();
         SoundFlag = 0;
         ChannelCount = kSoundChannels;
-        as::SetMemorySystem(nullptr, 0);
         platform::Mixer().Reset();
         platform::AudioClose();
         ArchiveTest::TearDown();
@@ -95,7 +97,7 @@ TEST_F(ArcadeAudio, SamplesAreCachedByExactNameAndLoadedOnce) {
     ASSERT_EQ(SoundFlag, 1u);
     SampleEntry* shot = GetSample("shot.wav", 0);
     ASSERT_NE(shot, nullptr);
-    EXPECT_STREQ(shot->name, "shot.wav");
+    EXPECT_EQ(shot->name, "shot.wav");
     EXPECT_NE(shot->sample, 0u);
     EXPECT_EQ(shot->unused1, 1u);
     EXPECT_EQ(shot->unused2, 8u);
@@ -134,7 +136,7 @@ TEST_F(ArcadeAudio, FailedSampleLoadsLeaveTheCacheAsItWas) {
         Boxes().clear();
         EXPECT_EQ(GetSample(r.name, 0), nullptr) << r.name;
         EXPECT_EQ(Count(SampleCache), 1) << r.name;
-        EXPECT_STREQ(SampleCache.last->name, "shot.wav") << r.name;
+        EXPECT_EQ(SampleCache.last->name, "shot.wav") << r.name;
         ASSERT_EQ(Boxes().size(), r.box ? 1u : 0u) << r.name;
         if (r.box) {
             EXPECT_EQ(Boxes()[0].first, std::string("Could not open: audio\\") + r.name);
@@ -149,7 +151,7 @@ TEST_F(ArcadeAudio, ReloadingAnEntryReplacesItsSampleAndAFailedReloadLeavesNone)
     SampleEntry* e = GetSample("shot.wav", 0);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->Load("boom.wav", 0), 1);
-    EXPECT_STREQ(e->name, "boom.wav");
+    EXPECT_EQ(e->name, "boom.wav");
     EXPECT_EQ(as::SampleCount(), 1) << "the old sample was freed";
     EXPECT_EQ(e->Load("missing.wav", 0), 0);
     EXPECT_EQ(e->sample, 0u) << "no handle to a freed sample is kept";
@@ -174,13 +176,20 @@ TEST_F(ArcadeAudio, PlayingUsesAFreeChannelAndRemembersIt) {
     EXPECT_EQ(as::ChannelSample(1), boom->sample);
 }
 
-TEST_F(ArcadeAudio, LongNamesAreCutToTheirFieldAndStillFindTheirEntry) {
+// Names are kept whole and compared exactly: two long names that share their start are two
+// sounds, each found again without a second load.
+TEST_F(ArcadeAudio, LongNamesAreKeptWholeAndFindTheirOwnEntry) {
     InitSound();
-    SampleEntry* e = GetSample(kLongName.c_str(), 0);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(std::string(e->name), kLongName.substr(0, 35));
-    EXPECT_EQ(GetSample(kLongName.c_str(), 0), e);
-    EXPECT_EQ(as::SampleCount(), 1);
+    SampleEntry* one = GetSample(kLongName.c_str(), 0);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->name, kLongName);
+    SampleEntry* two = GetSample(kLongTwin.c_str(), 0);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(two, one) << "not the entry of the other name";
+    EXPECT_EQ(GetSample(kLongName.c_str(), 0), one);
+    EXPECT_EQ(GetSample(kLongTwin.c_str(), 0), two);
+    EXPECT_EQ(as::SampleCount(), 2);
+    EXPECT_EQ(GetSample(kLongName.substr(0, 35).c_str(), 0), nullptr) << "no prefix match";
 }
 
 TEST_F(ArcadeAudio, SongsAreCachedPlayedPausedAndFreed) {
@@ -188,7 +197,7 @@ TEST_F(ArcadeAudio, SongsAreCachedPlayedPausedAndFreed) {
     SongEntry* song = GetSong("title.mod");
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->volume, 25);
-    EXPECT_STREQ(song->name, "title.mod");
+    EXPECT_EQ(song->name, "title.mod");
     EXPECT_EQ(GetSong("title.mod"), song);
     EXPECT_EQ(as::SongCount(), 1);
 
@@ -223,7 +232,8 @@ TEST_F(ArcadeAudio, VolumesFollowTheSongFactorAndThePercentages) {
     struct Row {
         float music, effects;
         int songVolume, sfxVolume;
-    } rows[] = {{90, 25, 57, 63}, {100, 100, 63, 255}, {0, 0, 0, 0}, {50, 10, 31, 25}};
+    } rows[] = {{90, 25, 57, 63}, {100, 100, 63, 255}, {0, 0, 0, 0},           {45, 10, 28, 25},
+                {-1, 0, 0, 0},    {90, 25, 57, 63},    {1000, 1000, 255, 255}, {-1, -1, 0, 0}};
     for (const Row& r : rows) {
         SetVolumes(r.music, r.effects, 123.0f);
         EXPECT_EQ(as::SongMasterVolume(song->song), r.songVolume) << r.music;
@@ -249,6 +259,15 @@ TEST_F(ArcadeAudio, FreeingAndShutdownEmptyTheCachesAndTheLibrary) {
     EXPECT_EQ(Count(SampleCache), 0);
     EXPECT_EQ(Count(SongCache), 0);
     EXPECT_FALSE(as::Running());
+    // The flag goes with the library: later calls load nothing and a second shutdown (or
+    // the release at exit) closes nothing twice.
+    EXPECT_EQ(SoundFlag, 0u);
+    Boxes().clear();
+    EXPECT_EQ(GetSample("shot.wav", 0), nullptr);
+    EXPECT_EQ(GetSong("title.mod"), nullptr);
+    EXPECT_TRUE(Boxes().empty()) << "no file was opened";
+    ShutdownSound();
+    EXPECT_EQ(SoundFlag, 0u);
 }
 
 TEST_F(ArcadeAudio, ReadWholeFileGivesTheMemberOrNothing) {

@@ -235,6 +235,83 @@ TEST(CursorList, RemovingWhileWalking) {
     EXPECT_EQ(Contents(list), (std::vector<int>{1, 3, 5}));
 }
 
+// The safe walk: every element is visited once while every second one is deleted, and the
+// cursor ends on the first.
+TEST(CursorList, TheSafeWalkVisitsEachOnceWhileDeleting) {
+    Records list;
+    Append(list, {1, 2, 3, 4, 5, 6, 7});
+    std::vector<int> seen;
+    list.WalkDeleting([&](Record& r) {
+        seen.push_back(r.value);
+        return r.value % 2 != 0;
+    });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Contents(list), (std::vector<int>{1, 3, 5, 7}));
+    EXPECT_EQ(list.current, list.first);
+    list.WalkDeleting([](Record&) { return false; });
+    EXPECT_EQ(Contents(list), std::vector<int>{});
+    list.WalkDeleting([](Record&) { return false; });  // an empty list: nothing to do
+}
+
+// A destructor may still walk on from where its element stood: the links are left as they
+// were until it has run.
+struct Watcher {
+    Watcher* next;
+    Watcher* prev;
+    int value = 0;
+    static inline int nextSeen = 0;
+    ~Watcher() { nextSeen = next != nullptr ? next->value : -1; }
+};
+
+TEST(CursorList, TheDestructorSeesTheElementsOwnLinks) {
+    CursorList<Watcher> list;
+    for (int v : {1, 2, 3}) {
+        list.AddTail();
+        list.current->value = v;
+    }
+    list.GoHead();
+    list.GoNext();
+    Watcher::nextSeen = 0;
+    list.DeleteCurrent();
+    EXPECT_EQ(Watcher::nextSeen, 3);
+    EXPECT_EQ(list.current->value, 3);
+}
+
+// A non-owning list links elements of a fixed pool: taking them out, clearing or destroying
+// the list frees nothing (ASan would see a stack element deleted), and an element comes back
+// unlinked, ready to be linked again.
+TEST(CursorList, ANonOwningListOnlyLinks) {
+    Record pool[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        pool[i].value = i;
+    }
+    {
+        CursorList<Record, nullptr, nullptr, ListOwnership::kLinksOnly> list;
+        list.AddTail(pool[0]);
+        list.AddTail(pool[1]);
+        list.GoHead();
+        list.InsertBeforeCurrent(pool[2]);
+        EXPECT_EQ(list.first, &pool[2]);
+        EXPECT_EQ(list.count, 3);
+        list.GoHead();
+        list.GoNext();
+        ASSERT_EQ(list.current, &pool[0]);
+        EXPECT_TRUE(list.DeleteCurrent());
+        EXPECT_EQ(pool[0].next, nullptr);
+        EXPECT_EQ(pool[0].prev, nullptr);
+        EXPECT_EQ(list.current, &pool[1]);
+        list.AddTail(pool[0]);
+        list.AddTail(pool[3]);
+        list.WalkDeleting([](Record& r) { return r.value != 0; });
+        EXPECT_EQ(list.count, 3);
+        list.Clear();
+        EXPECT_TRUE(list.Empty());
+        list.AddTail(pool[1]);
+    }
+    EXPECT_EQ(pool[1].value, 1) << "the list's end left the element alone";
+    EXPECT_EQ(pool[1].next, nullptr);
+}
+
 TEST(CursorList, DestructorsRunOnDeleteClearAndListEnd) {
     destroyed = 0;
     {

@@ -27,6 +27,8 @@ protected:
         RandomSeed = 0;
         SeedRuntimeRand(99);
         FirstDebrisFrame = kBankFrames;
+        stage.clusterMembers = clusters;
+        stage.killCount = &kills;
         ExplosionStageState = &stage;
         while (PlayerList.DeleteCurrent()) {
         }
@@ -50,6 +52,8 @@ protected:
                 return t;
         return -1;
     }
+    std::int32_t clusters[kClusterCount] = {};
+    std::int32_t kills = 0;
     ExplosionStage stage;
 };
 
@@ -203,7 +207,7 @@ TEST_F(Debris, TheLastClusterMemberScoresTheBonus) {
     EXPECT_EQ(paid[0], 50);
     EXPECT_EQ(paid[1], 50);
     EXPECT_EQ(paid[2], 500);
-    EXPECT_EQ(stage.killCount, 3);
+    EXPECT_EQ(kills, 3);
     EXPECT_TRUE(TextList.Empty()) << "no score font, no popup";
 }
 
@@ -221,7 +225,7 @@ TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
     EXPECT_FALSE(TextList.Empty());
     GameObject c;  // no points: no kill counted
     c.Explode(1.0f);
-    EXPECT_EQ(stage.killCount, 2);
+    EXPECT_EQ(kills, 2);
 }
 
 TEST_F(Debris, WithoutAPlayerNothingIsPaid) {
@@ -234,7 +238,7 @@ TEST_F(Debris, WithoutAPlayerNothingIsPaid) {
     a.radius = 0.5f;
     a.Explode(1.0f);
     EXPECT_EQ(stage.clusterMembers[1], 1);
-    EXPECT_EQ(stage.killCount, 0);
+    EXPECT_EQ(kills, 0);
     EXPECT_EQ(Live(), 18);
     PlayerList.AddTail();
 }

@@ -97,7 +97,7 @@ int CachePicture(const char* name, int w, int h, std::uint32_t fill) {
     for (int i = 0; i < w * h; ++i) p[i] = fill;
     ImageCache.AddTail();
     ImageCache.current->surface = handle;
-    std::snprintf(ImageCache.current->name, sizeof ImageCache.current->name, "%s", name);
+    ImageCache.current->name = name;
     return handle;
 }
 

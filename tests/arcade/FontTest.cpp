@@ -137,10 +137,10 @@ TEST_F(FontFake, ABrokenSectionEndsAtTheEndOfTheText) {
     EXPECT_TRUE(LoadingFont);
 }
 
-// The layer loads each set anew, so a second section's load drops the first section's
-// materials: the new glyphs count on from the old ones and get their own handles, the old
-// glyphs draw nothing rather than someone else's picture.
-TEST_F(FontFake, ASecondSectionAppendsGlyphMaterialsAndReplacesTheLoadingFont) {
+// One load pass per configuration: a second FONTS section is passed over with a log line
+// (loading again would re-make the pools under the first section's fonts and models), and
+// the first section's fonts, loading font and models keep drawing.
+TEST_F(FontFake, ASecondSectionIsLeftOutAndTheFirstKeepsDrawing) {
     Archive({Member("fonts\\test.font", "testA\ntestB\n"), Member("fonts\\dark.font", "darkA\n"),
              Member("fonts\\loading.font", "loadingA\n"), Glyph("test", 'A', 200),
              Glyph("test", 'B', 200), Glyph("dark", 'A', 60), Glyph("loading", 'A')});
@@ -149,31 +149,28 @@ TEST_F(FontFake, ASecondSectionAppendsGlyphMaterialsAndReplacesTheLoadingFont) {
     Font* first = FindFont("first");
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(GlyphMaterialHandles.size(), 3u);
+    const std::vector<int> handles = GlyphMaterialHandles;
 
-    Fonts(R"(<FONT FACE="dark" SCALE="1" NAME="second" COLOR="GREY"></FONTS>)");
+    testing::internal::CaptureStderr();
+    const std::string_view rest =
+        Fonts(R"(<FONT FACE="dark" SCALE="1" NAME="second" COLOR="GREY"></FONTS><NEXT>)");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("FONTS section after the models were loaded"), std::string::npos) << log;
+    EXPECT_EQ(rest, "><NEXT>") << "the section is passed over to its closing tag";
     EXPECT_TRUE(boxes.empty()) << boxes[0];
-    EXPECT_NE(LoadingFont.get(), firstLoading);
-    Font* second = FindFont("second");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->glyphs[int('A')], 3) << "after the 2 + 1 glyphs of the first section";
-    EXPECT_EQ(LoadingFont->glyphs[int('A')], 4);
-    EXPECT_EQ(GlyphMaterialHandles, (std::vector<int>{-1, -1, -1, 0, 1}));
-    EXPECT_EQ(GlyphTintList.count, 5);
+    EXPECT_EQ(LoadingFont.get(), firstLoading);
+    EXPECT_EQ(FindFont("second"), nullptr);
+    EXPECT_EQ(GlyphMaterialHandles, handles);
+    EXPECT_EQ(GlyphTintList.count, 3);
 
     fake.litDraws.clear();
     first->DrawText("AB", 0, 0, 1, nullptr);
-    EXPECT_TRUE(Drawn().empty());
-    second->DrawText("AB", 0, 0, 1, nullptr);
+    EXPECT_EQ(Drawn().size(), 2u);
+    LoadingFont->DrawText("A", 0, 0, 1, nullptr);
     EXPECT_EQ(Drawn().size(), 1u);
-    // The dark glyph was tinted once, by the pass that loaded it: grey 60 stays 60.
-    const _R3D_MATERIAL& dark = _r3d_Material[GlyphMaterialHandles[3]];
-    const auto texels = fake.TextureLevel(dark.lpSystemTextureSurface, 0);
-    ASSERT_FALSE(texels.empty());
-    int r = 0, g = 0, b = 0;
-    std::uint32_t texel = 0;
-    std::memcpy(&texel, texels.data(), dark.textureFormat == 3 ? 4 : 2);
-    UnpackTexturePixel(texel, &r, &g, &b, dark.textureFormat);
-    EXPECT_NEAR(r, 60, 8);
+
+    // Without its closing tag the left-out section ends with the text.
+    EXPECT_TRUE(Fonts(R"(<FONT FACE="dark" NAME="third">)").empty());
 }
 
 TEST(ColorSchemes, NamedSchemesSetBothColours) {

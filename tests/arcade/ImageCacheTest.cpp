@@ -69,7 +69,7 @@ TEST_F(ImageCacheTest, ListedPicturesAreFoundByTheirLowerCaseFileName) {
 }
 
 TEST_F(ImageCacheTest, TheListReaderKeepsEveryNameAndStopsAtEnd) {
-    const std::string longName(40, 'x');
+    const std::string longName(300, 'x');
     struct Row {
         const char* what;
         std::string list;
@@ -83,9 +83,8 @@ TEST_F(ImageCacheTest, TheListReaderKeepsEveryNameAndStopsAtEnd) {
         {"any line beginning with END", "title.tga\r\nENDING\r\nloading.bmp\r\n", {"title.tga"}},
         {"END is case-sensitive", "end\r\ntitle.tga\r\nEND\r\n", {"end", "title.tga"}},
         {"blank lines are passed over", "\r\n\r\ntitle.tga\r\n\n", {"title.tga"}},
-        {"a long line is cut",
-         longName + "\r\ntitle.tga\r\n",
-         {longName.substr(0, 31), "title.tga"}},
+        {"a long line is kept whole", longName + "\r\ntitle.tga\r\n", {longName, "title.tga"}},
+        {"a long last line without line end", "title.tga\n" + longName, {"title.tga", longName}},
     };
     for (const Row& r : rows) {
         _ImageCacheReset();
@@ -139,12 +138,12 @@ TEST_F(ImageCacheTest, ReloadingAnEntryReplacesItsSurface) {
     WriteWithList("");
     ImageEntry entry;
     ASSERT_EQ(entry.Load("graphics\\Title.TGA"), 1);
-    EXPECT_STREQ(entry.name, "title.tga");
+    EXPECT_EQ(entry.name, "title.tga");
     const int first = entry.surface;
     ASSERT_EQ(entry.Load("graphics\\loading.bmp"), 1);
     EXPECT_EQ(entry.surface, first) << "the old surface was destroyed: its handle is free again";
     EXPECT_EQ(r3d_SurfaceGetWidth(entry.surface), 8);
     EXPECT_EQ(entry.Load(nullptr), 0);
     EXPECT_EQ(entry.surface, -1);
-    EXPECT_STREQ(entry.name, "");
+    EXPECT_EQ(entry.name, "");
 }

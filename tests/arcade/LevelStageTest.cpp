@@ -135,6 +135,70 @@ TEST_F(StageFake, TheLoaderBuildsStagesWithTheirFontsTextsAndTheSceneObjects) {
     EXPECT_NE(LoadingFont, nullptr);
 }
 
+// A configuration without FONTS still loads its models: the pass runs at "/WAVE", or at
+// the end of a text that lacks it.
+TEST_F(StageFake, WithoutFontsTheLoadPassRunsAtTheEndOfTheConfiguration) {
+    for (const char* end : {"</WAVE>", ""}) {
+        SCOPED_TRACE(end);
+        DispatchScreenConfig(std::string(R"(<WAVE><MODELS><MODEL FILE_NAME="thing.mdl"
+            NAME="thing"></MODELS><OBJECT MODEL="thing" X="1.0"><LEVEL>)") +
+                             end);
+        EXPECT_TRUE(ModelLoadPassDone());
+        ASSERT_EQ(SceneObjectList.count, 1);
+        EXPECT_GE(RegisteredModelHandle(SceneObjectList.first->model), 0);
+        EXPECT_EQ(LoadingFont, nullptr) << "no FONTS, no loading font";
+        ClearConfiguration();
+    }
+}
+
+// Nameless tags in mid-text and a second FONTS section leave the rest of the configuration
+// as it is written: everything after them is read, and the first section's fonts and the
+// models of the one load pass stay valid.
+TEST_F(StageFake, NamelessTagsAndASecondFontsSectionLeaveTheConfigurationWhole) {
+    testing::internal::CaptureStderr();
+    DispatchScreenConfig(R"(<WAVE><>
+  <MODELS><MODEL FILE_NAME="thing.mdl" NAME="thing">< ></MODELS>
+  <FONTS><FONT FACE="test" SCALE="1.0" NAME="t"></FONTS>
+  < >
+  <FONTS><FONT FACE="test" SCALE="1.0" NAME="u"></FONTS>
+  <OBJECT MODEL="thing" X="1.0">
+  <LEVEL SCORE_FONT="t">
+  <NEXT_CONFIG NAME="after.xml">
+</WAVE>)");
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(NextConfigName, "after.xml") << "the walk went on past the nameless tags";
+    ASSERT_EQ(StageList.count, 1);
+    EXPECT_EQ(StageList.first->scoreFont, FindFont("t"));
+    EXPECT_EQ(FindFont("u"), nullptr) << "the second section was left out";
+    ASSERT_EQ(SceneObjectList.count, 1);
+    EXPECT_GE(RegisteredModelHandle(SceneObjectList.first->model), 0);
+    Font* t = FindFont("t");
+    ASSERT_NE(t, nullptr);
+    fake.litDraws.clear();
+    t->DrawText("HE", 0, 0, 1, nullptr);
+    EXPECT_EQ(fake.litDraws.size(), 2u) << "the first section's glyphs still draw";
+}
+
+// The shutdown sequence empties every list of the game in its fixed order, leaving nothing
+// for static destruction.
+TEST_F(StageFake, ReleasingTheGameListsEmptiesThemAll) {
+    Load();
+    StageList.GoHead();
+    StageList.current->Activate();
+    ASSERT_FALSE(TextList.Empty());
+    ReleaseGameLists();
+    EXPECT_TRUE(StageList.Empty());
+    EXPECT_TRUE(TextList.Empty());
+    EXPECT_TRUE(FontList.Empty());
+    EXPECT_TRUE(SceneObjectList.Empty());
+    EXPECT_TRUE(GlyphTintList.Empty());
+    EXPECT_TRUE(ModelColourList.Empty());
+    EXPECT_TRUE(PlayerList.Empty());
+    EXPECT_EQ(ModelRegistryCount, 0);
+    EXPECT_EQ(LoadingFont, nullptr);
+    PlayerList.AddTail();  // as the fixture expects
+}
+
 TEST_F(StageFake, TheFrameLoopRunsTheStagesInPlayOrderThroughItsHooks) {
     Load();
     const FrameLoopHooks& hooks = GetFrameLoopHooks();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +62,7 @@ TEST(MarkupTag, ReadsOneTag) {
         SCOPED_TRACE(c.text);
         MarkupTag tag;
         const std::string_view rest = ReadMarkupTag(c.text, tag);
-        EXPECT_STREQ(tag.name, c.name);
+        EXPECT_EQ(tag.name, c.name);
         EXPECT_EQ(AttributesOf(tag), c.attributes);
         EXPECT_EQ(rest, c.rest);
     }
@@ -69,7 +72,7 @@ TEST(MarkupTag, ReadsOneTag) {
 TEST(MarkupTag, TruncatedTextEndsAtItsEnd) {
     struct Case {
         std::string text;
-        const char* name;
+        std::string name;
         Pairs attributes;
     };
     const Case cases[] = {
@@ -83,7 +86,8 @@ TEST(MarkupTag, TruncatedTextEndsAtItsEnd) {
         {"<WAVE STARS=\"1", "WAVE", {{"STARS", "1"}}},
         {"<WAVE STARS=\"1\"", "WAVE", {{"STARS", "1"}}},
         {"<WAVE /", "WAVE", {}},
-        {std::string("<A\0B X=\"\0\">", 11), "A", {{"X", ""}}},
+        // Bytes are bytes: a zero is kept like any other.
+        {std::string("<A\0B X=\"\0\">", 11), std::string("A\0B", 3), {{"X", std::string(1, '\0')}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -92,54 +96,121 @@ TEST(MarkupTag, TruncatedTextEndsAtItsEnd) {
         MarkupTag tag;
         const std::string_view rest =
             ReadMarkupTag(std::string_view(bytes.data(), bytes.size()), tag);
-        EXPECT_STREQ(tag.name, c.name);
+        EXPECT_EQ(tag.name, c.name);
         EXPECT_EQ(AttributesOf(tag), c.attributes);
         EXPECT_TRUE(rest.empty());
     }
 }
 
-TEST(MarkupTag, OverlongFieldsAreCutAtTheLimit) {
+TEST(MarkupTag, OverlongFieldsAreKeptWhole) {
     const std::string longText(5000, 'N');
     const std::string text = "<" + longText + " " + longText + "=\"" + longText + "\" B=\"2\">";
     MarkupTag tag;
     ReadMarkupTag(text, tag);
-    EXPECT_EQ(std::string(tag.name), std::string(kMarkupTextSize - 1, 'N'));
+    EXPECT_EQ(tag.name, longText);
     ASSERT_EQ(tag.attributes.size(), 2u);
-    EXPECT_EQ(std::string(tag.attributes[0].key).size(), kMarkupTextSize - 1u);
-    EXPECT_EQ(std::string(tag.attributes[0].value).size(), kMarkupTextSize - 1u);
-    EXPECT_STREQ(tag.GetAttribute("B"), "2") << "reading goes on behind a cut value";
+    EXPECT_EQ(tag.attributes[0].key, longText);
+    EXPECT_EQ(tag.attributes[0].value, longText);
+    EXPECT_STREQ(tag.GetAttribute("B"), "2");
 }
 
-TEST(MarkupTag, LookupsAreExactAndNumbersReadLikeTheCLibrary) {
+// Attributes cost what they hold: a 500 KB tag of short attributes stays within a few
+// megabytes (fixed 2200-byte fields made it cost hundreds).
+TEST(MarkupTag, AttributeMemoryFollowsTheText) {
+    std::string text = "<MODEL";
+    while (text.size() < 500000) {
+        text += " K=\"1\"";
+    }
+    text += ">";
+    const auto residentKb = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        long kb = 0;
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) {
+                break;
+            }
+        }
+        if (status != nullptr) {
+            std::fclose(status);
+        }
+        return kb;
+    };
+    const long before = residentKb();
     MarkupTag tag;
-    ReadMarkupTag(R"(<T N="12abc" L="abc" F="-0.5" SP="  7" BIG="99999999999" NEG="-99999999999" )"
-                  R"(E="" X="1" X="2">)",
-                  tag);
-    EXPECT_STREQ(tag.GetAttribute("X"), "1");
-    EXPECT_EQ(tag.GetAttribute("x"), nullptr);
-    EXPECT_EQ(tag.GetAttribute("MISSING"), nullptr);
-    EXPECT_EQ(tag.GetAttribute(""), nullptr);
+    ReadMarkupTag(text, tag);
+    const long grown = residentKb() - before;
+    EXPECT_GT(tag.attributes.size(), 70000u);
+    EXPECT_LT(grown, 64 * 1024) << "kB resident for " << text.size() << " bytes of text";
+}
 
+// Lookups are exact; numbers read as the C library's atoi and atof read them in the "C"
+// locale: leading digits, signs and blanks, saturated or infinite when out of range.
+TEST(MarkupTag, LookupsAreExactAndNumbersReadLikeTheCLibrary) {
     struct Case {
-        const char* key;
+        std::string key, value;
         std::int32_t asInt;
         double asFloat;
     };
     const Case cases[] = {
-        {"N", 12, 12.0},
-        {"L", 0, 0.0},
-        {"F", 0, -0.5},
-        {"SP", 7, 7.0},
-        {"BIG", 2147483647, 99999999999.0},
-        {"NEG", -2147483647 - 1, -99999999999.0},
-        {"E", 0, 0.0},
-        {"MISSING", 0, 0.0},
+        {"N", "12abc", 12, 12.0},
+        {"L", "abc", 0, 0.0},
+        {"F", "-0.5", 0, -0.5},
+        {"SP", "  7", 7, 7.0},
+        {"BIG", "99999999999", 2147483647, 99999999999.0},
+        {"NEG", "-99999999999", -2147483647 - 1, -99999999999.0},
+        {"E", "", 0, 0.0},
+        {"PLUS", "+0.5", 0, 0.5},
+        {"TAB", " \t-3x", -3, -3.0},
+        {"SIGNS", "+-1", 0, 0.0},
+        {"TINY", "1e-999", 1, 0.0},
+        {"HUGE", "0.5e999", 0, HUGE_VAL},
+        {"NHUGE", "-1e999", -1, -HUGE_VAL},
+        {"TRUNC", "45.7", 45, 45.7},
+        {"POINT", ".5", 0, 0.5},
+        {"MINUS", "-", 0, 0.0},
+        {"NINES", std::string(400, '9'), 2147483647, HUGE_VAL},
     };
+    std::string text = "<T";
+    for (const Case& c : cases) {
+        text += " " + c.key + "=\"" + c.value + "\"";
+    }
+    text += R"( X="1" X="2">)";
+    MarkupTag tag;
+    ReadMarkupTag(text, tag);
+    EXPECT_STREQ(tag.GetAttribute("X"), "1");
+    EXPECT_EQ(tag.GetAttribute("x"), nullptr);
+    EXPECT_EQ(tag.GetAttribute("MISSING"), nullptr);
+    EXPECT_EQ(tag.GetAttribute(""), nullptr);
+    EXPECT_EQ(tag.GetAttributeInt("MISSING"), 0);
+    EXPECT_EQ(tag.GetAttributeFloat("MISSING"), 0.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(tag.GetAttributeInt(c.key), c.asInt);
-        EXPECT_DOUBLE_EQ(tag.GetAttributeFloat(c.key), c.asFloat);
+        EXPECT_EQ(tag.GetAttributeFloat(c.key), c.asFloat);
     }
+}
+
+// A comma-decimal process locale must not turn "0.5" into 0.
+TEST(MarkupTag, NumbersIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const char* found = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            found = name;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    }
+    MarkupTag tag;
+    ReadMarkupTag(R"(<T F="0.5" G="-2.25e1">)", tag);
+    const double f = tag.GetAttributeFloat("F");
+    const double g = tag.GetAttributeFloat("G");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(f, 0.5) << found;
+    EXPECT_EQ(g, -22.5) << found;
 }
 
 // The way the loader and the section readers walk a file: one record reused, each read
@@ -164,7 +235,7 @@ TEST(MarkupTag, WalkingAConfiguration) {
         if (names.back() == "NEXT_CONFIG") {
             EXPECT_STREQ(tag.GetAttribute("NAME"), "level1.xml");
         }
-    } while (std::string_view(tag.name) != "/WAVE" && tag.name[0] != '\0');
+    } while (SectionGoesOn(tag, "/WAVE"));
     EXPECT_EQ(names, (std::vector<std::string>{"WAVE", "ALIEN", "STAGE", "POINT", "/ALIEN",
                                                "NEXT_CONFIG", "/WAVE"}));
     EXPECT_TRUE(tag.attributes.empty()) << "the previous tag's attributes are gone";
@@ -175,9 +246,25 @@ TEST(MarkupTag, WalkingAConfiguration) {
     do {
         position = ReadMarkupTag(position, tag);
         ++reads;
-    } while (tag.name[0] != '\0' && reads < 10);
+    } while (SectionGoesOn(tag, "/WAVE") && reads < 10);
     EXPECT_EQ(reads, 3);
     EXPECT_TRUE(position.empty());
+    EXPECT_TRUE(tag.atEnd);
+    EXPECT_EQ(tag.name, "");
+
+    // A nameless tag in mid-text is a tag like any other: the walk goes on behind it.
+    for (const char* nameless : {"<>", "< >", "<\t>"}) {
+        SCOPED_TRACE(nameless);
+        const std::string walked = std::string("<WAVE>") + nameless + "<LEVEL></WAVE>";
+        position = walked;
+        names.clear();
+        do {
+            position = ReadMarkupTag(position, tag);
+            names.emplace_back(tag.name);
+        } while (SectionGoesOn(tag, "/WAVE"));
+        EXPECT_EQ(names.back(), "/WAVE");
+        EXPECT_EQ(names.size(), 4u);
+    }
 }
 
 }  // namespace

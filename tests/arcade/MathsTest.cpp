@@ -152,12 +152,21 @@ TEST(Maths, ParseHexColour) {
         float r, g, b;
     };
     const Case cases[] = {
-        {"FF8000", 255, 128, 0}, {"ff8000", 255, 128, 0},
-        {"0a0B0c", 10, 11, 12},  {"FFFFFFAB", 255, 255, 255},  // only six characters are read
-        {"1G2H3I", 1, 2, 3},                                   // "%x" stops at the first non-digit
-        {"GG00FF", 0, 0, 255},   {"FF80", 255, 128, 0},        // short texts: missing pairs read 0
-        {"FF8", 255, 8, 0},      {"F", 15, 0, 0},
-        {"", 0, 0, 0},           {nullptr, 0, 0, 0},
+        {"FF8000", 255, 128, 0},
+        {"ff8000", 255, 128, 0},
+        {"0a0B0c", 10, 11, 12},
+        {"FFFFFFAB", 255, 255, 255},  // only six characters are read
+        {"1G2H3I", 1, 2, 3},          // "%x" stops at the first non-digit
+        {"GG00FF", 0, 0, 255},
+        {"FF80", 255, 128, 0},  // short texts: missing pairs read 0
+        {"FF8", 255, 8, 0},
+        {"F", 15, 0, 0},
+        {"", 0, 0, 0},
+        {nullptr, 0, 0, 0},
+        // Signs and blanks are no digits: "%x" would have read "-1" as 4294967295.
+        {"-1-1-1", 0, 0, 0},
+        {"+1 1FF", 0, 0, 255},
+        {"F-8000", 15, 128, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
@@ -172,6 +181,36 @@ TEST(Maths, ParseHexColour) {
         EXPECT_EQ(r, c.r);
         EXPECT_EQ(g, c.g);
         EXPECT_EQ(b, c.b);
+    }
+}
+
+// The table index of an angle: truncated, then wrapped, so that the 360.0 VectorAngleDeg
+// gives for a vector just below +x indexes entry 0.
+TEST(Maths, DegreeIndexTruncatesAndWraps) {
+    const float justBelow = VectorAngleDeg(1.0f, -1e-8f);
+    EXPECT_EQ(justBelow, 360.0f);
+    struct Case {
+        float degrees;
+        int index;
+    };
+    const Case cases[] = {
+        {justBelow, 0},
+        {0.0f, 0},
+        {359.9f, 359},
+        {-0.5f, 0},
+        {-1.5f, 359},
+        {720.0f, 0},
+        {-720.0f, 0},
+        {45.7f, 45},
+        {3e9f, 0},
+        {-3e9f, 0},
+        {NAN, 0},
+        {INFINITY, 0},
+        {2147483520.0f, 2147483520 % 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        EXPECT_EQ(DegreeIndex(c.degrees), c.index);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arcade/FrameLoop.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
 #include "render3d/ModelFixtures.h"
@@ -25,6 +26,7 @@ protected:
         ModelFake::SetUp();
         _r3d_SetMessageBoxHook(KeepBox);
         captions.clear();
+        texts.clear();
         Reset();
         SeedRuntimeRand(1);
     }
@@ -42,8 +44,9 @@ protected:
         RandomLetters[0] = RandomLetters[1] = RandomLetters[2] = 0;
         RandomLetterPosition = 0;
     }
-    static int KeepBox(const char*, const char* caption, unsigned) {
+    static int KeepBox(const char* text, const char* caption, unsigned) {
         captions.push_back(caption);
+        texts.push_back(text);
         return 1;
     }
     // Reads a MODELS section whose opening tag the caller has already passed.
@@ -72,6 +75,7 @@ protected:
         return v;
     }
     static inline std::vector<std::string> captions;
+    static inline std::vector<std::string> texts;
 };
 
 TEST_F(Registry, FindsByExactNameAndRegistersUnknownNamesOnce) {
@@ -103,23 +107,91 @@ TEST_F(Registry, AFileThatCannotBeRegisteredLeavesTheNameUnknown) {
     EXPECT_EQ(FindModel("Ship", "ship.mdl"), 0) << "the failed name took no slot";
 }
 
-TEST_F(Registry, HoldsAtMost256ModelsAndNamesBelow260Characters) {
+TEST_F(Registry, HoldsAtMost256ModelsAndNamesOfAnyLength) {
     Archive({File("m\\ship.mdl", Bytes(kPlain))});
     for (int i = 0; i < kModelRegistrySize; ++i) {
         ASSERT_EQ(FindModel(("m" + std::to_string(i)).c_str(), "ship.mdl"), i);
     }
     EXPECT_EQ(FindModel("one more", "ship.mdl"), -1);
     EXPECT_EQ(captions, std::vector<std::string>{"one more"});
+    EXPECT_EQ(texts, std::vector<std::string>{"too many models"});
     EXPECT_EQ(ModelRegistryCount, kModelRegistrySize);
     EXPECT_EQ(_r3d_ModelListSize(), kModelRegistrySize) << "nothing registered without a slot";
     EXPECT_EQ(FindModel("m255"), 255);
 
     UnloadModels();
-    const std::string longest(259, 'n'), tooLong(260, 'n');
-    EXPECT_EQ(FindModel(longest.c_str(), "ship.mdl"), 0);
-    EXPECT_EQ(FindModel(tooLong.c_str(), "ship.mdl"), -1);
+    const std::string longName(259, 'n'), longer(2199, 'n');
+    EXPECT_EQ(FindModel(longName.c_str(), "ship.mdl"), 0);
+    EXPECT_EQ(FindModel(longer.c_str(), "ship.mdl"), 1);
+    EXPECT_EQ(ModelRegistryCount, 2);
+    EXPECT_EQ(FindModel(longName.c_str()), 0);
+    EXPECT_EQ(FindModel(longer.c_str()), 1);
+}
+
+// A NAME far past the 64 characters of the original colour and scale records still gets
+// its remap and its scale.
+TEST_F(Registry, LongNamesKeepTheirColoursAndScale) {
+    Archive({File("m\\ship.mdl", Bytes(kPlain))});
+    const std::string name(100, 'L');
+    Section(R"(<MODEL FILE_NAME="ship.mdl" NAME=")" + name +
+            R"(" COLOR1="00FF00" SCALE="2"></MODELS>)");
+    ASSERT_EQ(ModelColourList.count, 1);
+    EXPECT_EQ(ModelColourList.first->name, name);
+    RunModelLoadPass();
+    EXPECT_FLOAT_EQ(ModelRegistry[0].loadScale, 2.0f);
+    EXPECT_FLOAT_EQ(Vertices(0, 0)[0].x, -2.0f);
+}
+
+// One load pass per configuration: a second one, and a registration after the first, are
+// left out with a log line, so no handle is ever drawn that was never loaded and no loaded
+// geometry is made anew under its users.
+TEST_F(Registry, TheLoadPassRunsOncePerConfiguration) {
+    Archive({File("m\\ship.mdl", Bytes(kPlain)), File("m\\late.mdl", Bytes(kPlain))});
+    FindModel("Ship", "ship.mdl");
+    EXPECT_FALSE(ModelLoadPassDone());
+    RunModelLoadPass();
+    EXPECT_TRUE(ModelLoadPassDone());
+    _R3D_VERTEX* before = Vertices(0, 0);
+    ModelScaleList.AddTail();
+    ModelScaleList.current->name = "Ship";
+    ModelScaleList.current->scale = 3.0f;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FindModel("Late", "late.mdl"), -1);
+    RunModelLoadPass();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Late"), std::string::npos) << log;
+    EXPECT_NE(log.find("second load pass"), std::string::npos) << log;
+    EXPECT_TRUE(captions.empty());
     EXPECT_EQ(ModelRegistryCount, 1);
-    EXPECT_EQ(FindModel(longest.c_str()), 0);
+    EXPECT_EQ(Vertices(0, 0), before) << "the loaded geometry stays where it was";
+    EXPECT_FLOAT_EQ(before[0].x, -1.0f) << "the pass did not run again";
+
+    PolygonCount = 77;
+    UnloadModels();
+    EXPECT_FALSE(ModelLoadPassDone());
+    EXPECT_EQ(PolygonCount, 0) << "the frame's tally goes with the models";
+    EXPECT_EQ(FindModel("Late", "late.mdl"), 0) << "the next configuration registers again";
+}
+
+// Colour values far outside a byte, written by hand or as signed hex pairs, are held to
+// 0..255 before any conversion (UBSan watches the casts).
+TEST_F(Registry, OutOfRangeColoursAreClampedBeforeConversion) {
+    Archive({File("m\\one.mdl", Bytes(Model({Triangle(0.5f, Mat(1, 1, 1, 1, "red.bmp"))}))),
+             File("m\\red.tga", Tga(MakePicture(2, 2, 255, 0, 0)))});
+    Section(R"(<MODEL FILE_NAME="one.mdl" NAME="One" RED1="-99999999999" GREEN1="99999999999"
+               BLUE1="1e40" COLOR2="-1-1-1"></MODELS>)");
+    ASSERT_EQ(ModelColourList.count, 2);
+    EXPECT_FLOAT_EQ(ModelColourList.first->red, 0.0f) << "a signed pair reads 0";
+    RunModelLoadPass();
+    int format = -1;
+    const auto t = Texels(0, 0, &format);
+    const int bytes = format == 3 ? 4 : 2;
+    int r = 0, g = 0, b = 0;
+    UnpackTexturePixel(TexelAt(t, 0, bytes), &r, &g, &b, format);
+    EXPECT_EQ(r, 0);
+    EXPECT_GE(g, 248);
+    EXPECT_EQ(b, 0);
 }
 
 TEST_F(Registry, UnloadEmptiesTheRegistryAndTheLayer) {
@@ -156,7 +228,7 @@ TEST_F(Registry, TimesRegistersVariantsEachWithItsOwnLetter) {
            </MODELS><AFTER>)");
     MarkupTag next;
     ReadMarkupTag(rest, next);
-    EXPECT_STREQ(next.name, "AFTER") << "the section ends at its closing tag";
+    EXPECT_EQ(next.name, "AFTER") << "the section ends at its closing tag";
     ASSERT_EQ(ModelRegistryCount, 3);
     EXPECT_EQ(FindModel("N0"), 0);
     EXPECT_EQ(FindModel("N1"), 1);
@@ -168,20 +240,24 @@ TEST_F(Registry, TimesRegistersVariantsEachWithItsOwnLetter) {
     EXPECT_NE(RandomLetters[1], RandomLetters[2]);
     EXPECT_NE(RandomLetters[0], RandomLetters[2]);
     EXPECT_EQ(RandomLetterPosition, 0);
+    // Colours and scale stay under the bare NAME, which names no variant.
+    ASSERT_EQ(ModelColourList.count, 3);
+    ModelColourList.GoHead();
+    EXPECT_EQ(ModelColourList.current->name, "N");
+    EXPECT_FLOAT_EQ(ModelColourList.current->green, 255.0f);
+    EXPECT_FLOAT_EQ(ModelColourList.current->slot, 0.0f);
     RunModelLoadPass();
+    EXPECT_TRUE(captions.empty());
     for (int i = 0; i < 3; ++i) {
         float radius = 0;
         ASSERT_EQ(r3d_Get3DModelRadius(ModelRegistry[i].model, &radius), 1);
         EXPECT_EQ(radius, float(RandomLetters[i])) << i;
-        // Colours and scale reach every variant.
-        EXPECT_FLOAT_EQ(ModelRegistry[i].loadScale, 2.0f) << i;
-        EXPECT_FLOAT_EQ(Vertices(i, 0)[0].x, -2.0f) << i;
+        // So the variants are neither scaled nor recoloured.
+        EXPECT_FLOAT_EQ(ModelRegistry[i].loadScale, 0.0f) << i;
+        EXPECT_FLOAT_EQ(ModelRegistry[i].scaleFactor, 1.0f) << i;
+        EXPECT_FLOAT_EQ(Vertices(i, 0)[0].x, -1.0f) << i;
     }
-    ASSERT_EQ(ModelColourList.count, 3);
-    ModelColourList.GoHead();
-    EXPECT_STREQ(ModelColourList.current->name, "N0");
-    EXPECT_FLOAT_EQ(ModelColourList.current->green, 255.0f);
-    EXPECT_FLOAT_EQ(ModelColourList.current->slot, 0.0f);
+    EXPECT_TRUE(ModelScaleList.Empty());
 }
 
 TEST_F(Registry, ModelTagsRecordColoursAndScalesUnderTheirName) {
@@ -189,27 +265,25 @@ TEST_F(Registry, ModelTagsRecordColoursAndScalesUnderTheirName) {
     Section(R"(<MODEL FILE_NAME="ship.mdl" NAME="Ship" COLOR3="0a0B0c" RED1="300" BLUE1="7"
                       RED2="-1" GREEN2="2" BLUE2="3" GREEN3="9" SCALE="1.5">
                <MODEL FILE_NAME="va.mdl" NAME="Ship" SCALE="0">
-               <MODEL NAME="Later" COLOR2="112233">
-               <MODEL FILE_NAME="vb.mdl">
+               <MODEL NAME="Later" COLOR2="112233" SCALE="2">
+               <MODEL FILE_NAME="vb.mdl" COLOR1="FFFFFF">
                <NOT_A_MODEL NAME="X" FILE_NAME="vc.mdl">
                </MODELS>)");
     EXPECT_EQ(ModelRegistryCount, 1) << "a second Ship reuses the entry; no NAME, no model";
+    // Without FILE_NAME or NAME the tag is skipped whole: no colour, no scale.
     EXPECT_EQ(_r3d_ModelListSize(), 1);
     struct Row {
         const char* name;
         float r, g, b, slot;
     };
     // COLORn first, then the REDn sets (RED3 absent: GREEN3 alone is no set).
-    const Row rows[] = {{"Ship", 10, 11, 12, 2},
-                        {"Ship", 300, 0, 7, 0},
-                        {"Ship", -1, 2, 3, 1},
-                        {"Later", 0x11, 0x22, 0x33, 1}};
-    ASSERT_EQ(ModelColourList.count, 4);
+    const Row rows[] = {{"Ship", 10, 11, 12, 2}, {"Ship", 300, 0, 7, 0}, {"Ship", -1, 2, 3, 1}};
+    ASSERT_EQ(ModelColourList.count, 3);
     ModelColourList.GoHead();
     for (const Row& row : rows) {
         const ModelColourEntry& e = *ModelColourList.current;
         SCOPED_TRACE(std::string(row.name) + " slot " + std::to_string(int(row.slot)));
-        EXPECT_STREQ(e.name, row.name);
+        EXPECT_EQ(e.name, row.name);
         EXPECT_FLOAT_EQ(e.red, row.r);
         EXPECT_FLOAT_EQ(e.green, row.g);
         EXPECT_FLOAT_EQ(e.blue, row.b);
@@ -217,7 +291,7 @@ TEST_F(Registry, ModelTagsRecordColoursAndScalesUnderTheirName) {
         ModelColourList.GoNext();
     }
     ASSERT_EQ(ModelScaleList.count, 1);
-    EXPECT_STREQ(ModelScaleList.first->name, "Ship");
+    EXPECT_EQ(ModelScaleList.first->name, "Ship");
     EXPECT_FLOAT_EQ(ModelScaleList.first->scale, 1.5f);
 }
 
@@ -226,9 +300,13 @@ TEST_F(Registry, BrokenSectionsEndWithoutHangingOrFlooding) {
     // No closing tag: the section ends with the text.
     EXPECT_TRUE(Section(R"(<MODEL FILE_NAME="ship.mdl" NAME="A")").empty());
     EXPECT_EQ(FindModel("A"), 0);
-    // A huge TIMES on a missing file: one box, then the set stops.
+    // A huge TIMES on a missing file: every variant up to the registry's size is tried, each
+    // with its box, and the set ends (no variant beyond 256 could ever be registered).
     Section(R"(<MODEL FILE_NAME="missing.mdl" NAME="B" TIMES="2000000000"></MODELS>)");
-    EXPECT_EQ(captions, (std::vector<std::string>{"ERROR", "B0"}));
+    ASSERT_EQ(captions.size(), 2u * kModelRegistrySize);
+    EXPECT_EQ(captions[1], "B0");
+    EXPECT_EQ(captions.back(), "B255");
+    EXPECT_EQ(ModelRegistryCount, 1);
     // A huge TIMES on a good file fills the registry and stops at the first refusal.
     captions.clear();
     Section(R"(<MODEL FILE_NAME="ship.mdl" NAME="C" TIMES="2000000000"></MODELS>)");
@@ -275,7 +353,7 @@ TEST_F(Registry, AFailedLoadIsShownAndTheRestGoesOn) {
     bad.components[0].indices = {0, 1, 9};
     Archive({File("m\\a.mdl", Bytes(kPlain)), File("m\\b.mdl", Bytes(bad))});
     ModelColourList.AddTail();
-    std::strcpy(ModelColourList.current->name, "B");
+    ModelColourList.current->name = "B";
     RunModelLoadPass();
     EXPECT_EQ(captions, std::vector<std::string>{"InitApp"});
     EXPECT_EQ(ModelRegistry[0].model, 0);

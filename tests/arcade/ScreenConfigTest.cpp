@@ -33,7 +33,7 @@ void ReadSection(std::string_view position, MarkupTag& tag, const char* close,
     std::string children;
     while (true) {
         position = ReadMarkupTag(position, tag);
-        if (tag.name[0] == '\0' || std::strcmp(tag.name, close) == 0)
+        if (!SectionGoesOn(tag, close))
             break;
         children += std::string(" ") + tag.name;
     }
@@ -200,6 +200,20 @@ TEST_F(ScreenConfigTest, ATextWithoutClosingWaveEndsAtItsEnd) {
     ASSERT_TRUE(Load("open.xml"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL -", "AFTER"}));
     EXPECT_EQ(StarsShown, 1);
+}
+
+// A nameless tag ("<>", "< >") in mid-text is an unknown tag: the walk goes on behind it,
+// and the end-of-configuration step runs once, at "/WAVE".
+TEST_F(ScreenConfigTest, NamelessTagsArePassedOverAndTheEndStepRunsOnce) {
+    ScreenConfigHandlers h = RecordingHandlers();
+    h.endOfConfig = [] { Record("END"); };
+    SetScreenConfigHandlers(h);
+    WriteConfig("gaps.xml",
+                "<WAVE><>< ><LEVEL SCORE_FONT=\"x\"><\n>"
+                "<NEXT_CONFIG NAME=\"next.xml\"></WAVE><LEVEL>");
+    ASSERT_TRUE(Load("gaps.xml"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL x", "END", "AFTER"}));
+    EXPECT_STREQ(NextConfigName, "next.xml");
 }
 
 TEST_F(ScreenConfigTest, UnreadableFilesAndRemoteNamesPostNothing) {

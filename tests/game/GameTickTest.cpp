@@ -67,6 +67,9 @@ protected:
         EpisodeSettings = EpisodeSettingsRecord{};
         std::memset(KeyState, 0, sizeof KeyState);
         std::memset(KeyPressed, 0, sizeof KeyPressed);
+        // The countdown test leaves the completed screen current: release it while the
+        // graphics it holds still exist.
+        CloseScreens();
         Graphics::Release();
         platform::DisableVirtualTime();
     }

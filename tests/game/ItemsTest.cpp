@@ -57,6 +57,9 @@ class ItemsTest : public ::testing::Test {
 protected:
     gfxtest::LoggedFolder folder;
 
+    // The hooks installed at program start, restored for the tests that follow.
+    const ItemPickupHooks installedHooks = PickupHooks;
+
     void SetUp() override {
         DataSources.Clear();
         platform::EnableVirtualTime(10000);
@@ -71,7 +74,7 @@ protected:
         ClearItemDefs();  // before the graphics go, which own the sheets
         Graphics::Release();
         platform::DisableVirtualTime();
-        PickupHooks = ItemPickupHooks{};
+        PickupHooks = installedHooks;
     }
     static void WriteItems(const std::string& text) {
         testsupport::WriteFile("Items/items.ini", text);

@@ -40,6 +40,9 @@ protected:
     Level* level = nullptr;
     Creature* hero = nullptr;
 
+    // The hooks installed at program start, restored for the tests that follow.
+    const ItemPickupHooks installedHooks = PickupHooks;
+
     void SetUp() override {
         DataSources.Clear();
         platform::EnableVirtualTime(10000);
@@ -70,7 +73,7 @@ protected:
         Teleports.fill(Teleport{});
         EpisodeSettings = EpisodeSettingsRecord{};
         LevelsLoading = 0;
-        PickupHooks = ItemPickupHooks{};
+        PickupHooks = installedHooks;
         ClearItemDefs();  // before the graphics go, which own the sheets
         Graphics::Release();
         platform::DisableVirtualTime();

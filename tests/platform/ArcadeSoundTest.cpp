@@ -41,12 +41,10 @@ class ArcadeSound : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::AudioOpenManual();
-        as::SetMemorySystem(nullptr, 0);
         ASSERT_EQ(as::Init(44100, 4, 0), 1);
     }
     void TearDown() override {
         as::Close();
-        as::SetMemorySystem(nullptr, 0);
         platform::Mixer().Reset();
         platform::AudioClose();
     }
@@ -85,7 +83,6 @@ TEST(ArcadeSoundOff, InitChecksItsArgumentsAndRefusesASecondStart) {
             EXPECT_EQ(as::InitRate(), r.rate);
             EXPECT_EQ(as::ChannelCount(), r.channels);
             EXPECT_EQ(as::Init(r.rate, r.channels, 0), 0) << "second start";
-            EXPECT_EQ(as::SetMemorySystem(nullptr, 100), 0) << "pool while running";
             as::Close();
         }
     }
@@ -167,7 +164,7 @@ TEST_F(ArcadeSound, SamplesLoadFromWaveAndVorbisAndBadDataIsRefused) {
     as::SampleLoad(vorbisDamaged);
 }
 
-TEST_F(ArcadeSound, FreeChannelsAreTakenInTurnAndTheOldestIsTakenOverWhenAllPlay) {
+TEST_F(ArcadeSound, FreeChannelsAreTakenInTurnAndANewSoundIsDroppedWhenAllPlay) {
     const as::SampleHandle a = as::SampleLoad(Wave(1, 44100, 16, 44100));
     const as::SampleHandle b = as::SampleLoad(Wave(1, 44100, 16, 44100));
     ASSERT_NE(a, 0u);
@@ -176,21 +173,23 @@ TEST_F(ArcadeSound, FreeChannelsAreTakenInTurnAndTheOldestIsTakenOverWhenAllPlay
     EXPECT_EQ(as::PlaySample(as::kFreeChannel, a), 1);
     EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), 2);
     EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), 3);
-    EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), 0) << "all four play: the oldest goes";
-    EXPECT_EQ(as::ChannelSample(0), b);
-    EXPECT_EQ(as::PlaySample(as::kFreeChannel, a), 1);
+    EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), -1) << "all four play: the new one is dropped";
+    EXPECT_EQ(as::ChannelSample(0), a) << "the playing sounds go on";
+    EXPECT_EQ(as::ChannelSample(1), a);
     EXPECT_EQ(as::PlaySample(2, a), 2) << "a named channel";
+    EXPECT_EQ(as::PlaySample(1, a), 1);
     EXPECT_EQ(as::PlaySample(4, a), -1);
     EXPECT_EQ(as::PlaySample(-2, a), -1);
     EXPECT_EQ(as::PlaySample(as::kFreeChannel, 999), -1);
 
     // Freeing a sample stops its channels; they are free again.
     ASSERT_EQ(as::SampleFree(a), 1);
+    EXPECT_FALSE(as::ChannelIsPlaying(0));
     EXPECT_FALSE(as::ChannelIsPlaying(1));
     EXPECT_FALSE(as::ChannelIsPlaying(2));
-    EXPECT_TRUE(as::ChannelIsPlaying(0));
+    EXPECT_TRUE(as::ChannelIsPlaying(3));
     EXPECT_EQ(as::SampleFree(a), 0);
-    EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), 1);
+    EXPECT_EQ(as::PlaySample(as::kFreeChannel, b), 0);
 }
 
 TEST_F(ArcadeSound, ASampleEndsUnlessItLoopsAndTheEffectsVolumeScalesIt) {
@@ -273,24 +272,22 @@ TEST_F(ArcadeSound, ASongLoopsAtItsEnd) {
     EXPECT_GT(Rms(platform::AudioPump(4410)), 0.0);
 }
 
-TEST(ArcadeSoundPool, ThePoolBoundsWhatIsHeldAndFreeingGivesItBack) {
+// No pool bounds what is held: sounds far past the four million bytes of the original
+// library's pool all load; MemoryUsed counts them and freeing gives them back.
+TEST(ArcadeSoundMemory, LoadsAreUnboundedAndCounted) {
     platform::AudioOpenManual();
-    static std::uint8_t pool[100000];
-    ASSERT_EQ(as::SetMemorySystem(pool, sizeof pool), 1);
     ASSERT_EQ(as::Init(44100, 8, 0), 1);
-    const Bytes wave = Wave(1, 22050, 16, 20000);  // 40,000 bytes decoded
-    const as::SampleHandle a = as::SampleLoad(wave);
-    const as::SampleHandle b = as::SampleLoad(wave);
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    EXPECT_EQ(as::MemoryUsed(), 80000u);
-    EXPECT_EQ(as::SampleLoad(wave), 0u) << "a third does not fit";
-    ASSERT_EQ(as::SampleFree(a), 1);
-    EXPECT_EQ(as::MemoryUsed(), 40000u);
-    EXPECT_NE(as::SampleLoad(wave), 0u);
+    const Bytes wave = Wave(1, 22050, 16, 1000000);  // 2,000,000 bytes decoded
+    std::vector<as::SampleHandle> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(as::SampleLoad(wave));
+        ASSERT_NE(held.back(), 0u) << i;
+    }
+    EXPECT_EQ(as::MemoryUsed(), 6000000u);
+    ASSERT_EQ(as::SampleFree(held[0]), 1);
+    EXPECT_EQ(as::MemoryUsed(), 4000000u);
     as::Close();
     EXPECT_EQ(as::MemoryUsed(), 0u);
-    as::SetMemorySystem(nullptr, 0);
     platform::Mixer().Reset();
     platform::AudioClose();
 }

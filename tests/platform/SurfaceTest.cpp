@@ -119,6 +119,34 @@ TEST(SurfaceBlit, ColourKeySkipsKeyPixelsOnlyWhenAsked) {
     }
 }
 
+// The keyed copy works on several pixels at a time: every width and start, including the
+// odd pixels after the last full group, must match a pixel-by-pixel copy.
+TEST(SurfaceBlit, ColourKeyAtEveryWidthAndStartMatchesAPixelByPixelCopy) {
+    constexpr std::uint16_t kKey = 0xF81F;
+    for (int w = 1; w <= 27; ++w) {
+        for (int start = 0; start < 3; ++start) {
+            PaddedHost host;
+            Surface* dst = nullptr;
+            Surface* src = nullptr;
+            ASSERT_EQ(host.CreateSurface(40, 1, SurfaceKind::Plain, &dst), DD_OK);
+            ASSERT_EQ(host.CreateSurface(30, 1, SurfaceKind::Plain, &src), DD_OK);
+            for (int i = 0; i < 30; ++i) {
+                src->Pixels()[i] = (i * 7 + w) % 3 == 0 ? kKey : static_cast<std::uint16_t>(i + 1);
+            }
+            for (int i = 0; i < 40; ++i) dst->Pixels()[i] = static_cast<std::uint16_t>(500 + i);
+            src->SetColorKey(kKey);
+            const Rect r{start, 0, start + w, 1};
+            ASSERT_EQ(dst->BltFast(5, 0, *src, &r, true), DD_OK);
+            for (int x = 0; x < 40; ++x) {
+                const int sx = x - 5 + start;
+                const bool copied = x >= 5 && x < 5 + w && src->Pixels()[sx] != kKey;
+                ASSERT_EQ(dst->Pixels()[x], copied ? src->Pixels()[sx] : 500 + x)
+                    << "width " << w << " start " << start << " x " << x;
+            }
+        }
+    }
+}
+
 TEST(SurfaceBlit, OverlappingCopyOnOneSurface) {
     SurfaceHost host;
     Surface* s = MakeSource(host, 8, 6);

@@ -85,3 +85,10 @@ bool FileExists(const std::string& path) {
 }
 
 }  // namespace testsupport
+
+// The 3D device keeps the OpenGL library loaded for the whole process (the driver's own
+// data must outlive its last window). A test program that shuts SDL down after using it
+// therefore leaves SDL's loader record unreachable; that allocation is SDL's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2-2.0.so\n";
+}
