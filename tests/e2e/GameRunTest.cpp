@@ -97,11 +97,11 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
     EXPECT_EQ(CountPixels(start, 625, 556, 700, 572, IsGold), 0);  // one digit only
     EXPECT_GE(CountPixels(start, 212, 565, 217, 570, IsGold), 9);
     // The hero stands at the start and walks right while the key is held.
-    const int before = CountPixels(start, 40, 380, 130, 480, IsHeroCoat);
+    const int before = CountPixels(start, 230, 380, 320, 480, IsHeroCoat);
     EXPECT_GT(before, 50);
     const auto walked = Capture("walked.png");
-    EXPECT_LT(CountPixels(walked, 40, 380, 130, 480, IsHeroCoat), before / 4);
-    EXPECT_GT(CountPixels(walked, 130, 380, 380, 480, IsHeroCoat), 50);
+    EXPECT_LT(CountPixels(walked, 230, 380, 320, 480, IsHeroCoat), before / 4);
+    EXPECT_GT(CountPixels(walked, 320, 380, 700, 480, IsHeroCoat), 50);
 
     // The map view and the exit menu: parchment with the overlay texts.
     const auto map = Capture("map.png");

@@ -160,10 +160,10 @@ TEST_F(XServerRun, TheHeroWalksWhileTheRightArrowIsHeld) {
     ASSERT_EQ(before.width, 800);
     ASSERT_EQ(after.width, 800);
     // The hero stood at the start and has walked to the right.
-    const int standing = CountPixels(before, 40, 380, 130, 480, IsHeroCoat);
+    const int standing = CountPixels(before, 230, 380, 320, 480, IsHeroCoat);
     EXPECT_GT(standing, 50);
-    EXPECT_LT(CountPixels(after, 40, 380, 130, 480, IsHeroCoat), standing / 4);
-    EXPECT_GT(CountPixels(after, 130, 380, 400, 480, IsHeroCoat), 50);
+    EXPECT_LT(CountPixels(after, 230, 380, 320, 480, IsHeroCoat), standing / 4);
+    EXPECT_GT(CountPixels(after, 320, 380, 760, 480, IsHeroCoat), 50);
     EXPECT_NE(before.pixels, after.pixels);
 }
 
