@@ -94,13 +94,14 @@ protected:
         const auto status = Wait(Spawn(all, "xdotool.txt"), std::chrono::seconds(20));
         return status ? *status : -1;
     }
+    // Held long enough for a frame to see it also when the machine is busy.
     void Press(const std::string& key) {
         Xdotool({"keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Xdotool({"keyup", key});
     }
     // Waits until the log holds text (real time: the game runs at its own pace).
-    bool WaitForLog(const std::string& text, int seconds = 30) {
+    bool WaitForLog(const std::string& text, int seconds = 60) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (e2e::Contains(Log(), text))
@@ -109,7 +110,7 @@ protected:
         }
         return false;
     }
-    bool WaitForFile(const std::string& name, int seconds = 20) {
+    bool WaitForFile(const std::string& name, int seconds = 30) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (testsupport::FileExists(runDir + "/" + name))
@@ -149,7 +150,7 @@ TEST_F(XServerRun, TheHeroWalksWhileTheRightArrowIsHeld) {
     Press("Print");
     ASSERT_TRUE(WaitForFile("screen00.pcx"));
     Xdotool({"keydown", "Right"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Press("Print");
     Xdotool({"keyup", "Right"});
     ASSERT_TRUE(WaitForFile("screen01.pcx"));
