@@ -12,6 +12,7 @@ using platform::DxResult;
 std::uint8_t KeyState[256];
 std::uint8_t KeyPressed[256];
 std::uint8_t PrevKeyState[256];
+std::uint32_t InputFrame = 0;
 JoystickRecord Joysticks[2];
 int JoystickCount = 0;
 int JoystickFound = 0;
@@ -99,6 +100,7 @@ int InitInput(int exclusive) {
 }
 
 void PollInput() {
+    ++InputFrame;
     if (!g_backend) {
         return;
     }

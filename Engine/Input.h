@@ -13,6 +13,9 @@ extern std::uint8_t KeyState[256];
 inline bool KeyHeld(int code) {
     return code >= 0 && code < 256 && (KeyState[code] & 0x80) != 0;
 }
+// Advanced by every PollInput: which frame's input the tables hold. Values read once per
+// frame and kept for the rest of it (press edges) compare it.
+extern std::uint32_t InputFrame;
 // 1 when the key is down now and was not down at the previous poll.
 extern std::uint8_t KeyPressed[256];
 extern std::uint8_t PrevKeyState[256];

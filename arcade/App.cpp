@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "arcade/ArenaLists.h"
 #include "arcade/Audio.h"
@@ -28,6 +29,7 @@
 #include "render3d/Lights.h"
 #include "render3d/Matrix.h"
 #include "render3d/MessageBox.h"
+#include "render3d/ResourceArchive.h"
 #include "render3d/SmoothStretch.h"
 #include "render3d/Surface.h"
 #include "render3d/SurfaceBlits.h"
@@ -79,10 +81,19 @@ int ModeInfo(const DisplayChoiceRecord& c, int* width, int* height, int* hardwar
     return r3d_GetModeInfo(c.driver, c.device, c.mode, width, height, nullptr, hardware);
 }
 
+void (*debugSink)(const char*) = nullptr;
+
 }  // namespace
 
 void DebugOutput(const char* text) {
-    std::fputs(text, stderr);
+    if (debugSink)
+        debugSink(text);
+    else
+        std::fputs(text, stderr);
+}
+
+void SetDebugOutputSink(void (*sink)(const char* text)) {
+    debugSink = sink;
 }
 
 // ---- display.dat ----
@@ -540,7 +551,8 @@ int RunMessageLoop() {
         }
         if (IsActive && IsReady) {
             if (!IsInitialised) {
-                InitApp();
+                if (!InitApp())
+                    return 1;
                 IsInitialised = 1;
             }
             if (CurrentSong)
@@ -588,6 +600,14 @@ int PelliwhirlMain() {
 
 int InitApp() {
     platform::SetWorkingFolder(platform::ProgramFolder());
+    // Without its archive the game has nothing to show: one message naming the file, then
+    // the end, instead of a box for every picture and an empty game.
+    wad_LoadArchive();
+    if (!_wad_Archive().problem.empty()) {
+        const std::string text = "Can't start: " + _wad_Archive().problem + ".";
+        r3d_MessageBox(text.c_str(), "Fatal Error - Program Aborting", 0);
+        return 0;
+    }
     r3d_GetScreenInfo(&ScreenWidth, &ScreenHeight, nullptr, nullptr, nullptr, nullptr, nullptr);
     r3d_SetTime(0);
     BuildSinCosTables();

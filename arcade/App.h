@@ -140,14 +140,16 @@ void PostScreenReadyMessage();
 // Whether the window has been destroyed (the quit message is posted).
 bool QuitPosted();
 
-int InitApp();   // always 1
+int InitApp();   // 1; 0 (after a message) when the resource archive cannot be read
 int AppFrame();  // RunFrame unless ExitRequested; 1
 void LoadLoadingImage();
 void ShowLoadingScreen();
 void NoOp();
 
-// The debugger-output lines ("PAUSED\n", "RESUMED\n", ...) go to stderr.
+// The debugger-output lines ("PAUSED\n", "RESUMED\n", ...) go to stderr, or to the sink
+// given (fuzzing keeps them out of its own output); none puts stderr back.
 void DebugOutput(const char* text);
+void SetDebugOutputSink(void (*sink)(const char* text));
 
 // Back to the start values of every global here (tests).
 void ResetAppShell();

@@ -38,12 +38,6 @@ bool Start() {
     return true;
 }
 
-template <std::size_t N>
-void CheckTerminated(const char (&field)[N]) {
-    if (std::memchr(field, '\0', N) == nullptr)
-        __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const ItemDef* def = GetItemDef(i);
             if (!def || def->score == 0)
                 __builtin_trap();  // every taken slot holds a scored definition
-            CheckTerminated(def->name);
-            CheckTerminated(def->animationFile);
-            CheckTerminated(def->sound);
-            CheckTerminated(def->pickupEffect.name);
+            fuzzsupport::CheckTerminated(def->name);
+            fuzzsupport::CheckTerminated(def->animationFile);
+            fuzzsupport::CheckTerminated(def->sound);
+            fuzzsupport::CheckTerminated(def->pickupEffect.name);
             if (FindItemDef(def->name) == nullptr)
                 __builtin_trap();
         }
@@ -72,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string path = fuzzsupport::WriteScratchFile("w0.ini", in.Rest());
         WeaponDesc desc{};
         if (ParseWeaponDesc(path.c_str(), desc)) {
-            CheckTerminated(desc.name);
-            CheckTerminated(desc.sound);
+            fuzzsupport::CheckTerminated(desc.name);
+            fuzzsupport::CheckTerminated(desc.sound);
             for (const EffectRef* ref :
                  {&desc.movement, &desc.moveEffect, &desc.moveStart, &desc.hitEffect})
-                CheckTerminated(ref->name);
+                fuzzsupport::CheckTerminated(ref->name);
             if ((desc.dynamicColor != 0 && (desc.dynamicColor >> 24) != 0xFF) ||
                 desc.speed != desc.speed)
                 __builtin_trap();  // colours carry alpha, speeds are numbers

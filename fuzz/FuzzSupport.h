@@ -3,6 +3,7 @@
 // and a cursor that splits one input into the parameters and bytes a target needs.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ const std::string& ScratchDir();
 
 // Writes bytes to name inside ScratchDir() and returns the file's full path.
 std::string WriteScratchFile(std::string_view name, std::span<const std::uint8_t> bytes);
+
+// Traps unless the text field ends inside its array.
+template <std::size_t N>
+void CheckTerminated(const char (&field)[N]) {
+    if (std::memchr(field, '\0', N) == nullptr)
+        __builtin_trap();
+}
 
 // Takes values from the front of the input; once it runs dry every value is 0.
 class Input {

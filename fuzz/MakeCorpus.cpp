@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target, made with the project's own writers:
 // fuzz_corpus <folder> gives <folder>/<target>/seed-<n> files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +10,6 @@
 
 #include "Engine/DataFile.h"
 #include "game/LevelFile.h"
-#include "platform/Png.h"
 #include "render3d/ModelFile.h"
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
@@ -29,6 +29,21 @@ Bytes FromText(std::string_view s) {
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A file of the source tree or the system, whole; empty (and said) when it cannot be read.
+Bytes FromFile(const std::filesystem::path& path) {
+    Bytes out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "fuzz_corpus: no seed %s\n", path.c_str());
+        return out;
+    }
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        out.insert(out.end(), chunk, chunk + n);
+    std::fclose(f);
     return out;
 }
 
@@ -102,17 +117,6 @@ const char* const kScript =
     "119 capture menu.png\n"
     "120 close\n"
     "121 quit\n";
-
-platform::RgbaImage Picture(int w, int h) {
-    platform::RgbaImage image{w, h, {}};
-    for (int i = 0; i < w * h; ++i) {
-        image.pixels.push_back(static_cast<std::uint8_t>(i * 37));
-        image.pixels.push_back(static_cast<std::uint8_t>(i * 11 + 5));
-        image.pixels.push_back(static_cast<std::uint8_t>(255 - i));
-        image.pixels.push_back(static_cast<std::uint8_t>(i % 2 ? 255 : 128));
-    }
-    return image;
-}
 
 Bytes Packed(const Bytes& input) {
     Bytes out;
@@ -243,11 +247,12 @@ Bytes Model(int version, int components, bool names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_corpus <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_corpus <folder> [folder of archive pictures]\n");
         return 2;
     }
     Writer w(argv[1]);
+    const std::filesystem::path source = KR_SOURCE_DIR;
 
     const std::vector<DataArchiveMember> kr2 = {
         {"DATA\\settings.ini", FromText(kIni)},
@@ -270,8 +275,53 @@ int main(int argc, char** argv) {
     w.Seeds("script", {FromText(kScript), FromText("step 1\n0 press Space\n"),
                        FromText("10 click 1 2 3 extra\n")});
 
-    w.Seeds("png", {platform::EncodePng(Picture(1, 1)), platform::EncodePng(Picture(3, 2)),
-                    platform::EncodePng(Picture(17, 5))});
+    // Archive pictures: TGA files of each kind the writer makes, a BMP, the pictures of the demo
+    // archive when their folder is given, and an "icns" header whose element never ends.
+    std::vector<Bytes> pictures = {
+        Concat({Bytes{0}, picture::WriteTga(RgbSeed(5, 3), 2, 24)}),
+        Concat({Bytes{1}, picture::WriteTga(RgbSeed(4, 4), 10, 32)}),
+        Concat({Bytes{0}, picture::WriteTga(RgbSeed(9, 2), 2, 16)}),
+        Concat({Bytes{1}, picture::WriteBmp24(RgbSeed(6, 3))}),
+        Bytes{0, 'i', 'c', 'n', 's', 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    if (argc == 3) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(argv[2], ec)) {
+            if (e.path().extension() == ".tga")
+                pictures.push_back(Concat({Bytes{0}, FromFile(e.path())}));
+        }
+    }
+    w.Seeds("surface_load", pictures);
+
+    const std::filesystem::path castle = source / "demo/kestrunde2/Levels/Castle";
+    const Bytes episode = FromFile(castle / "episode.ini");
+    w.Seeds("episode_start",
+            {Concat({Bytes{0}, episode}), Concat({Bytes{1}, episode}), Concat({Bytes{2}, episode}),
+             Concat({Bytes{3}, FromFile(castle / "Monsters.ini"), Bytes{0},
+                     FromText("[Hit points]\nKnight = 30\nBat = 5\n")}),
+             Concat({Bytes{4}, FromFile(source / "demo/kestrunde2/Elements/Castle.ini")}),
+             Concat({Bytes{5}, FromText("*GROUP Stone\n"), FromFile(castle / "groups.ini")}),
+             Concat({Bytes{6}, FromFile(castle / "global_sounds.ini")})});
+
+    w.Seeds("music", {Concat({Bytes{0}, FromFile(source / "demo/kestrunde2/Music/Music.ini")}),
+                      Concat({Bytes{1}, FromFile(source / "demo/kestrunde2/music_list.ini")}),
+                      Concat({Bytes{1}, FromFile(castle / "music_list.ini")})});
+
+    const Bytes font = FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    w.Seeds("text_font",
+            {font, Bytes(font.begin(), font.begin() + std::min<std::size_t>(font.size(), 4096))});
+
+    w.Seeds("screen_config",
+            {FromFile(source / "demo/pelliwhirl/config.xml"),
+             FromText("<WAVE STARS=\"1\" SCORE=\"1\">\n"
+                      "<MODELS><MODEL FILE_NAME=\"s.mdl\" NAME=\"star\"></MODELS>\n"
+                      "<FONTS><FONT FACE=\"f\" SCALE=\"1.0\" NAME=\"t\"></FONTS>\n"
+                      "<OBJECT MODEL=\"star\" X=\"1.0\" Y=\"2.0\">\n"
+                      "<LEVEL SCORE_FONT=\"t\" LIVES_FONT=\"t\" PERSPECTIVE=\"1\">\n"
+                      "<TEXT LETTERS=\"AB\" FONT=\"t\" IN_TIME=\"100\" OUT_TIME=\"100\">\n"
+                      "<MUSIC NAME=\"title\"><NEXT_CONFIG NAME=\"game.xml\">\n"
+                      "<PROCESS_HIGH_SCORES><PROCESS_HIGH_SCORES_LIST><PROCESS_INFO_MESSAGE>\n"
+                      "</WAVE>")});
 
     w.Seeds("resource_archive",
             {ResourceSeed({{"graphics\\loading.tga", Noise(40)},

@@ -12,6 +12,7 @@
 #include "render3d/WadFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    _wad_SetQuiet(true);
     fuzzsupport::Input in(data, size);
     const int capacity = in.Byte();
     const std::size_t indexLength = std::min<std::size_t>(in.U16(), in.Rest().size());

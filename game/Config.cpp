@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kKeyNames[kActionCount] = {"left", "right", "up",   "down",
                                                  "jump", "fire",  "next", "map"};
 constexpr int kDefaultKeys[kActionCount] = {203, 205, 200, 208, 57, 29, 44, 15};
+constexpr int kAddressChars = 256;  // a web address read from the file, with its terminator
 
 void AppendLine(std::string& out, const char* format, auto... args) {
     char line[128];
@@ -65,6 +66,12 @@ int LoadConfig() {
             Settings.EpisodeProgress[i] = ini.GetInt("Progress", key, 0);
         }
 
+        char address[kAddressChars];
+        ini.GetString("Online", "score server", kDefaultScoreServerUrl, address, sizeof address);
+        Settings.ScoreServerUrl = address;
+        ini.GetString("Online", "score page", kDefaultHighScorePageUrl, address, sizeof address);
+        Settings.HighScorePageUrl = address;
+
         Settings.Gamepad = ini.GetInt("Keys", "gamepad", 0);
         for (int i = 0; i < kActionCount; ++i) {
             // Key codes index 256-entry tables: a code outside 1..255 leaves the action unbound.
@@ -104,6 +111,14 @@ std::string ConfigText() {
     out += "\n[Progress]\n";
     for (int i = 0; i < kEpisodeCount; ++i)
         AppendLine(out, "Episode %d = %d\n", i + 1, s.EpisodeProgress[i]);
+    // The score post's addresses only when they were changed, so a file of the defaults
+    // keeps the plain layout.
+    if (s.ScoreServerUrl != kDefaultScoreServerUrl ||
+        s.HighScorePageUrl != kDefaultHighScorePageUrl) {
+        out += "\n[Online]\n";
+        out += "score server = " + s.ScoreServerUrl.substr(0, kAddressChars - 1) + "\n";
+        out += "score page = " + s.HighScorePageUrl.substr(0, kAddressChars - 1) + "\n";
+    }
     return out;
 }
 

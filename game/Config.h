@@ -4,8 +4,14 @@
 // SaveConfig rewrites it whole at exit and when an episode is completed. The options
 // screen changes the values in memory only.
 
+#include <string>
+
 constexpr int kActionCount = 8;
 constexpr int kEpisodeCount = 16;
+
+inline constexpr const char* kDefaultScoreServerUrl = "http://localhost";
+// No public high-score page is known, so none is offered until the file names one.
+inline constexpr const char* kDefaultHighScorePageUrl = "";
 
 // The eight game actions, in the order of the binding tables.
 enum Action {
@@ -44,6 +50,10 @@ struct GameSettings {
                                                {0, 57},  {0, 29},  {0, 44},  {0, 15}};
     int Direct3DEnabled = 1;  // derived: DetailLevel != 0
     int Fullscreen = 1;       // always 1
+    // The online score post's server ("http://host[:port]") and the high-score web page
+    // offered after a post (empty: no page is opened).
+    std::string ScoreServerUrl = kDefaultScoreServerUrl;
+    std::string HighScorePageUrl = kDefaultHighScorePageUrl;
 };
 
 extern GameSettings Settings;

@@ -13,6 +13,7 @@
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Log.h"
 #include "game/BoundedText.h"
+#include "game/DefinitionText.h"
 #include "game/EpisodeData.h"
 #include "game/Level.h"
 
@@ -22,21 +23,24 @@ ClipRect DrawClipRect;
 
 namespace {
 
-// Copies text into a fixed name field, cut to its size and terminated.
-// The block a record owns: its '{' comes before the next record's '*'. The block's end, or
-// none when the record has no block.
-const char* RecordBlockEnd(const char* valueAt) {
-    const char* open = std::strchr(valueAt, '{');
-    const char* next = std::strchr(valueAt, '*');
-    if (!open || (next && next < open))
-        return nullptr;
-    return blocktext::FindBlock(valueAt);
-}
-
 int ReadInt(const char* valueAt) {
     char value[64];
     blocktext::ReadLineValue(valueAt, value, 1);
-    return std::atoi(value);
+    return deftext::ParseInt(value);
+}
+
+// The alpha picture's pixel at (x, y) as 0x00RRGGBB, whatever its depth.
+std::uint32_t AlphaSourcePixel(const Bitmap& alpha, int x, int y) {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * alpha.width + x;
+    if (!alpha.pixels)
+        return 0xFFFFFF;
+    if (alpha.bits == 32)
+        return reinterpret_cast<const std::uint32_t*>(alpha.pixels)[i];
+    if (alpha.bits == 8)
+        return alpha.palette[alpha.pixels[i]];
+    if (alpha.bits == 16)
+        return Color16To32[reinterpret_cast<const std::uint16_t*>(alpha.pixels)[i]];
+    return 0xFFFFFF;
 }
 
 void ReadGroup(const char* name, const char* block, const char* end) {
@@ -165,11 +169,15 @@ int LoadElementFile(const char* path, bool first) {
     for (const char* p = blocktext::NextKey(text.get(), nullptr, key); p;) {
         const bool isGroup = strcasecmp(key, "GROUP") == 0;
         const bool isElement = strcasecmp(key, "ELEMENT") == 0;
-        const char* end = RecordBlockEnd(p);
+        // The block a record owns: its '{' comes before the next record's '*'.
+        const char* open = nullptr;
+        const char* end = nullptr;
+        if (!deftext::RecordBlock(p, &open, &end))
+            end = nullptr;
         if (isGroup || isElement) {
             char name[64];
             blocktext::ReadLineValue(p, name, 1);
-            const char* block = end ? std::strchr(p, '{') + 1 : nullptr;
+            const char* block = end ? open + 1 : nullptr;
             if (isGroup)
                 ReadGroup(name, block, end);
             else
@@ -209,24 +217,19 @@ int LoadElementImage(const ElementRecord& record) {
             LogPrint("image and alpha-channel sizes don't match! ");
         slot->picture.Allocate(picture.width, picture.height, 32);
         slot->picture.Convert(picture);
-        // Alpha is the grey level of the alpha picture's pixel at the same index; pixels
-        // beyond a smaller alpha picture stay opaque.
-        const int count = picture.width * picture.height;
-        const int alphaCount = alpha.width * alpha.height;
+        // Alpha is the grey level of the alpha picture's pixel at the same (x, y); pixels
+        // beyond an alpha picture of another size stay opaque.
         auto* out = reinterpret_cast<std::uint32_t*>(slot->picture.pixels);
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t a = 255;
-            if (i < alphaCount) {
-                std::uint32_t c = 0;
-                if (alpha.bits == 32)
-                    c = reinterpret_cast<const std::uint32_t*>(alpha.pixels)[i];
-                else if (alpha.bits == 8)
-                    c = alpha.palette[alpha.pixels[i]];
-                else if (alpha.bits == 16)
-                    c = Color16To32[reinterpret_cast<const std::uint16_t*>(alpha.pixels)[i]];
-                a = (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+        for (int y = 0; out && y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                std::uint32_t a = 255;
+                if (x < alpha.width && y < alpha.height) {
+                    const std::uint32_t c = AlphaSourcePixel(alpha, x, y);
+                    a = (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+                }
+                std::uint32_t& p = out[static_cast<std::ptrdiff_t>(y) * picture.width + x];
+                p = (p & 0x00FFFFFFu) | (a << 24);
             }
-            out[i] = (out[i] & 0x00FFFFFFu) | (a << 24);
         }
     } else {
         slot->picture.Allocate(picture.width, picture.height, 16);
@@ -254,6 +257,14 @@ void FreeElements() {
         e.hostile = e.gemInside = e.terrific = 0;
     }
     ElementGroups.fill(ElementGroup{});
+}
+
+void SetDrawClipRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    auto cut = [](std::int64_t v, int limit) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit));
+    };
+    DrawClipRect = ClipRect{cut(left, kLevelWidth), cut(top, kLevelHeight), cut(right, kLevelWidth),
+                            cut(bottom, kLevelHeight)};
 }
 
 void DrawElement(const Bitmap& picture, int x, int y, std::uint16_t* buffer, int pitch, int flags) {

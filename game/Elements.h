@@ -60,6 +60,9 @@ struct ClipRect {
     int bottom = 544;
 };
 extern ClipRect DrawClipRect;
+// Sets DrawClipRect to the rectangle cut to the 800 x 544 level picture, the buffer every
+// level drawing writes into.
+void SetDrawClipRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
 // 1-based index, 0 when absent (an empty or missing name finds nothing).
 int FindGroup(const char* name);

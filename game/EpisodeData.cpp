@@ -9,6 +9,7 @@
 #include "Engine/Log.h"
 #include "Engine/Music.h"
 #include "game/BoundedText.h"
+#include "game/DefinitionText.h"
 #include "game/Elements.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -23,14 +24,15 @@ int LevelsLoading = 0;
 
 namespace {
 
-// Up to `count` decimal numbers split at blanks, commas and tabs; missing ones stay.
+// Up to `count` decimal numbers split at blanks, commas and tabs, held to the int range;
+// missing ones stay.
 void ReadNumbers(const char* text, std::int32_t* const* out, int count) {
     char buffer[64];
     BoundedFormat(buffer, sizeof buffer, "%s", text);
     char* save = nullptr;
     char* token = strtok_r(buffer, " ,\t", &save);
     for (int i = 0; i < count && token; ++i, token = strtok_r(nullptr, " ,\t", &save))
-        *out[i] = std::atoi(token);
+        *out[i] = deftext::ParseInt(token);
 }
 
 template <std::size_t N>
@@ -95,6 +97,8 @@ bool ReadEpisodeIni(const char* path) {
     s.borderX1 = std::clamp(s.borderX1, 0, kMapColumns);
     s.borderY0 = std::clamp(s.borderY0, 0, kMapRows);
     s.borderY1 = std::clamp(s.borderY1, 0, kMapRows);
+    s.borderX1 = std::max(s.borderX1, s.borderX0);
+    s.borderY1 = std::max(s.borderY1, s.borderY0);
     ReadString(ini, "Path", "", s.path);
     ReadString(ini, "Lift name", "", s.liftName);
     if (!s.liftName[0])
@@ -102,7 +106,8 @@ bool ReadEpisodeIni(const char* path) {
     ReadString(ini, "Door name", "", s.doorName);
     ReadString(ini, "Default background", "", s.defaultBackground);
     s.checkHead = ini.GetInt("Kestrunde", "Check head", 1);
-    s.mainKeys = ini.GetInt("Kestrunde", "Main keys", 1);
+    // The key table holds 64 keys: more could never all be found.
+    s.mainKeys = std::clamp(ini.GetInt("Kestrunde", "Main keys", 1), 0, kMaxKeyPositions);
     ReadString(ini, "Gate Opened", "", s.gateOpened);
     ReadString(ini, "Gate Closed", "", s.gateClosed);
     BoundedFormat(LastEpisodeIniPath, sizeof LastEpisodeIniPath, "%s\\episode.ini", s.path);
@@ -149,6 +154,8 @@ void LoadEpisode(const char* path) {
 }
 
 void UnloadEpisode() {
+    // Nothing of the episode is left for window activation to bring back.
+    EpisodeLoaded = 0;
     FreeElements();
     CurrentLevel = nullptr;
     FreeAllLevels();

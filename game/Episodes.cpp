@@ -61,16 +61,32 @@ void EpisodeDataFolder(std::string& addonText, std::string& path) {
     path = EpisodeSettings.path;
 }
 
-// A failed start: the load callback goes, the pictures loaded so far are freed and the
-// player is back on the title screen, which reloads the episode list and the backgrounds.
+// Everything a session loads besides its screens: the creature sets and the creatures, the
+// weapons with their projectiles, the map pictures, the HUD surfaces and the episode.
+void ReleaseSessionData() {
+    ReleaseCreatureAnimations();
+    FreeHeroCreature();
+    FreeAllLevelCreatures();
+    ReleaseWeapons();
+    GameMapImage.Free();
+    MessageImage.Free();
+    ReleaseHudSurfaces();
+    UnloadEpisode();
+}
+
+// A failed start: the load callback goes, what was loaded so far is released as the end of
+// a session releases it, and the player is back on the title screen, which reloads the
+// episode list and the backgrounds.
 int AbandonStart(const char* folder, const char* what) {
     LogPrint("Episode %s not started: %s\n", folder, what);
     SetLoadCallback(nullptr);
-    GameMapImage.Free();
-    MessageImage.Free();
-    UnloadEpisode();
+    ReleaseSessionData();
     ResetToRootScreen();
     return 0;
+}
+
+bool OnTheMap(int column, int row) {
+    return column >= 0 && column < kMapColumns && row >= 0 && row < kMapRows;
 }
 
 }  // namespace
@@ -190,7 +206,6 @@ int ParseFileCount(std::string_view text) {
 int StartEpisode(const char* folder, const char16_t* displayName, int heroType) {
     if (!folder)
         folder = "";
-    EpisodeEverStarted = true;
     // 1. The previews and the shop picture are loaded again by the title screen.
     for (Bitmap& b : EpisodeImages) b.Free();
     ShopBackground.Free();
@@ -236,6 +251,10 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     } else {
         LoadEpisode(nullptr);
     }
+    if (!EpisodeLoaded)
+        return AbandonStart(folder, "the episode data is missing");
+    if (!OnTheMap(EpisodeSettings.worldStartColumn, EpisodeSettings.worldStartRow))
+        return AbandonStart(folder, "the world start lies outside the map");
     // 10.
     if (!DigitsFrames.Init("fonts\\digits.frm") || !SpritesFrames.Init("sprites\\sprites.frm") ||
         !PanelFrames.Init("panel\\PanelSprites.frm"))
@@ -273,6 +292,7 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     SwitchToScreen(&TheGameScreen, 0);
     LoadHudSurfaces();
     SessionRunning = true;
+    EpisodeEverStarted = true;
     // 17.
     LogPrint("\n");
     LogPrint("-----------------------------\n");
@@ -286,18 +306,9 @@ void EndSession(int finished) {
     // 1.
     SessionRunning = false;
     GameState.endTime = platform::TimeMs();
-    // 2. The creatures go with their levels; the weapons with their descriptions and
-    //    projectiles.
-    ReleaseCreatureAnimations();
-    FreeHeroCreature();
-    FreeAllLevelCreatures();
-    ReleaseWeapons();
-    // 3.
-    GameMapImage.Free();
-    MessageImage.Free();
-    // 4.
-    ReleaseHudSurfaces();
-    UnloadEpisode();
+    // 2.-4. The creatures go with their levels; the weapons with their descriptions and
+    //       projectiles.
+    ReleaseSessionData();
     // 5. An index outside the table (-1 before any episode was chosen) marks nothing.
     if (finished) {
         const int index = GameState.episodeIndex;

@@ -26,8 +26,8 @@ extern Bitmap EpisodeImages[kMaxEpisodes];  // each entry's "image.jpg" at 16 bi
 extern Bitmap GameMapImage;  // "map\gamemap.bmp"
 extern Bitmap MessageImage;  // "map\message.bmp"
 
-// Set once StartEpisode has run in this program run; until then the main menu marks the
-// game state's episode index as -1.
+// Set by the first StartEpisode of this program run that succeeds; until then the main menu
+// marks the game state's episode index as -1.
 extern bool EpisodeEverStarted;
 
 // Empties the table and reads the five list files in order; missing ones are skipped.
@@ -39,7 +39,8 @@ void AddEpisode(const char* block);
 
 // Loads the episode in Levels\<folder> with the loading screen showing its progress, and
 // begins the game session. 1 when the session runs; 0 when a part of the episode could
-// not be loaded, after the load callback was removed and the title screen made current.
+// not be loaded or its world start lies outside the map, after the load callback was
+// removed, what was loaded released and the title screen made current.
 int StartEpisode(const char* folder, const char16_t* displayName, int heroType);
 // Ends the game session; finished non-zero marks the episode completed (its progress flag
 // is set and the music stops). The game state keeps its values for the screens after it.

@@ -50,8 +50,16 @@ constexpr int kStickThreshold = 5;
 constexpr std::uint32_t kWhiteLight = 0xFFFFFF;
 constexpr std::uint32_t kWaterLight = 200;  // red 0, green 0, blue 200
 
-int PrevNextButton = 0;
-int PrevMapButton = 0;
+// A press-edge action read once per frame: the joystick button seen at the previous read,
+// and this frame's answer, which every later query in the frame gets again.
+struct EdgeMemory {
+    int previous = 0;
+    bool cached = false;
+    std::uint32_t frame = 0;
+    int value = 0;
+};
+EdgeMemory NextEdge;
+EdgeMemory MapEdge;
 
 const ActionBinding& Binding(int action) {
     return Settings.Gamepad ? JoystickBindings[action] : Settings.KeyBindings[action];
@@ -88,13 +96,21 @@ int HeldAction(int action) {
     }
 }
 
-int EdgeAction(int action, int& previous) {
+int EdgeAction(int action, EdgeMemory& memory) {
+    if (memory.cached && memory.frame == InputFrame)
+        return memory.value;
     const ActionBinding& b = Binding(action);
-    if (b.device == 0)
-        return KeyWasPressed(b.code) ? 1 : 0;
-    const int down = GetJoystickButton(GameJoystick, b.code) ? 1 : 0;
-    const int result = down && !previous;
-    previous = down;
+    int result = 0;
+    if (b.device == 0) {
+        result = KeyWasPressed(b.code) ? 1 : 0;
+    } else {
+        const int down = GetJoystickButton(GameJoystick, b.code) ? 1 : 0;
+        result = down && !memory.previous;
+        memory.previous = down;
+    }
+    memory.cached = true;
+    memory.frame = InputFrame;
+    memory.value = result;
     return result;
 }
 
@@ -254,10 +270,10 @@ int ActionFire() {
     return HeldAction(kFire);
 }
 int ActionNext() {
-    return EdgeAction(kNext, PrevNextButton);
+    return EdgeAction(kNext, NextEdge);
 }
 int ActionMap() {
-    return EdgeAction(kMap, PrevMapButton);
+    return EdgeAction(kMap, MapEdge);
 }
 }  // namespace GameActions
 
@@ -427,8 +443,8 @@ void ApplyCheat(int index) {
 }
 
 void ResetGameTick() {
-    PrevNextButton = 0;
-    PrevMapButton = 0;
+    NextEdge = EdgeMemory{};
+    MapEdge = EdgeMemory{};
     CheatRing = CheatRingRecord{};
     ShowFps = 0;
 }

@@ -23,8 +23,9 @@ extern std::int32_t ItemPinActive;
 void GameTick();
 
 // Nonzero while the action holds: left, right, up, down, jump and fire while held; next and
-// map on the frame they are pressed. In a namespace of their own: the binding table's
-// enumerators (Config.h) already use these names.
+// map on the frame they are pressed, each read once per frame (InputFrame) so that every
+// query in that frame, the hero's included, gets the same answer. In a namespace of their own: the
+// binding table's enumerators (Config.h) already use these names.
 namespace GameActions {
 int ActionLeft();
 int ActionRight();

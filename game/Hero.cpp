@@ -9,6 +9,7 @@
 #include "game/Config.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
+#include "game/GameTick.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Projectile.h"
@@ -19,20 +20,6 @@ std::int32_t Ring5Active = 0;
 namespace {
 
 HeroFireFunction FireFunction = FireWeapon;
-
-// The joystick button of "next" as seen at the previous query.
-bool NextButtonWasDown = false;
-
-bool NextPressed() {
-    const ActionBinding& b =
-        Settings.Gamepad ? JoystickBindings[ActionNext] : Settings.KeyBindings[ActionNext];
-    if (b.device == 0)
-        return b.code > 0 && b.code < 256 && KeyPressed[b.code] != 0;
-    const bool down = GetJoystickButton(GameJoystick, b.code) != 0;
-    const bool edge = down && !NextButtonWasDown;
-    NextButtonWasDown = down;
-    return edge;
-}
 
 template <class T>
 std::unique_ptr<Creature> Build(int) {
@@ -49,7 +36,7 @@ PlayerActions ReadPlayerActions() {
     a.down = ActionHeld(ActionDown) != 0;
     a.jump = ActionHeld(ActionJump) != 0;
     a.fire = ActionHeld(ActionFire) != 0;
-    a.next = NextPressed();
+    a.next = GameActions::ActionNext() != 0;
     return a;
 }
 

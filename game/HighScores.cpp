@@ -78,8 +78,15 @@ std::vector<std::uint8_t> EncodeHighScores(const HighScoreTable& table) {
 
 int LoadHighScores(HighScoreTable& table) {
     const std::string path = platform::ResolveExisting(kHighScoreFileName);
-    std::unique_ptr<std::FILE, FileCloser> file(path.empty() ? nullptr
-                                                             : std::fopen(path.c_str(), "rb"));
+    if (path.empty()) {
+        DefaultHighScores(table);
+        return 0;
+    }
+    return LoadHighScoresFrom(path, table);
+}
+
+int LoadHighScoresFrom(const std::string& path, HighScoreTable& table) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         DefaultHighScores(table);
         return 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,8 @@ std::vector<std::uint8_t> EncodeHighScores(const HighScoreTable& table);
 // default table, a file of another size than ten records logs a line and keeps its whole
 // records. 1 when the file was read, 0 when the defaults were used.
 int LoadHighScores(HighScoreTable& table);
+// The same for the file at this path (a missing one gives the default table and 0).
+int LoadHighScoresFrom(const std::string& path, HighScoreTable& table);
 // Replaces "kr2.hsc" with the ten ranks, atomically, so a failed write keeps the old file.
 // 1 on success; 0 (logged) when the file cannot be written, which callers ignore.
 int SaveHighScores(const HighScoreTable& table);

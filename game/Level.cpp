@@ -15,6 +15,7 @@
 #include "Engine/SoundBank.h"
 #include "game/BoundedText.h"
 #include "game/CreatureTypes.h"
+#include "game/DefinitionText.h"
 #include "game/Elements.h"
 #include "game/GameState.h"
 #include "game/LevelFile.h"
@@ -39,16 +40,10 @@ constexpr int kCoordinateLimit = 1 << 20;
 
 constexpr std::uint32_t kFileItemLifetime = 86400000;  // 24 hours
 
-const char* const kGemNames[5] = {"GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple"};
+// Creature types a level file may hold: the monsters, not the two heroes.
+constexpr int kFirstMonsterType = 3;
 
-// The block a record owns: its '{' comes before the next record's '*'.
-const char* RecordBlockEnd(const char* valueAt) {
-    const char* open = std::strchr(valueAt, '{');
-    const char* next = std::strchr(valueAt, '*');
-    if (!open || (next && next < open))
-        return nullptr;
-    return blocktext::FindBlock(valueAt);
-}
+const char* const kGemNames[5] = {"GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple"};
 
 std::int32_t SoundKey(int x, int y) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << 16 |
@@ -90,6 +85,7 @@ const ItemDefinitionLookup* ItemDefinitions() {
 Level::Level(int levelIndex) : index(levelIndex) {
     column = levelIndex % kMapColumns;
     row = levelIndex / kMapColumns;
+    for (int i = 0; i < kLevelElementSlots; ++i) drawOrder[i] = static_cast<std::uint16_t>(i);
 }
 
 Level::~Level() {
@@ -146,7 +142,8 @@ void Level::ApplyFile(const LevelFileData& file) {
     }
 
     for (const LevelFileElement& record : file.elements) {
-        if (std::abs(record.x) > kCoordinateLimit || std::abs(record.y) > kCoordinateLimit) {
+        if (std::abs(std::int64_t{record.x}) > kCoordinateLimit ||
+            std::abs(std::int64_t{record.y}) > kCoordinateLimit) {
             LogPrint("Element %s at (%d,%d) lies outside the level and is skipped\n", record.name,
                      record.x, record.y);
             continue;
@@ -160,17 +157,14 @@ void Level::ApplyFile(const LevelFileData& file) {
             strcasecmp(record.name, EpisodeSettings.gateOpened) == 0)
             AddGateLevel(column, row);
         if (element.gemInside && instance->width > 16 && instance->height > 16) {
-            // Elements of 17 to 24 pixels leave no room for the random offset: their gem
-            // sits at the centre.
-            float gx = static_cast<float>(record.x) + instance->width / 2;
-            float gy = static_cast<float>(record.y) + instance->height / 2;
-            if (instance->width >= 25)
-                gx = static_cast<float>(record.x + 8 + RandomRange(0, instance->width - 24));
-            if (instance->height >= 25)
-                gy = static_cast<float>(record.y + 8 + RandomRange(0, instance->height - 24));
-            if (AddGem(gx, gy, kGemNames[GemCounter % 5]))
-                ++GameState.secretItemsTotal;
+            // x + 8 plus a draw from 0 to width - 25, both ends included (y alike); elements
+            // of 17 to 24 pixels leave no room for the draw, and their gem sits at (x + 8,
+            // y + 8).
+            const int gx = record.x + 8 + RandomRange(0, instance->width - 24);
+            const int gy = record.y + 8 + RandomRange(0, instance->height - 24);
+            AddGem(static_cast<float>(gx), static_cast<float>(gy), kGemNames[GemCounter % 5]);
             ++GemCounter;
+            ++GameState.secretItemsTotal;
         }
         constexpr std::uint32_t fileBits = kInstanceSolid | kInstanceVisible | kInstanceKept |
                                            kInstanceLadderVariant | kInstanceMirrored |
@@ -202,7 +196,13 @@ void Level::ApplyFile(const LevelFileData& file) {
     }
 
     // CreateCreature finds the level in the table, where the level reader put it first.
+    // The heroes (types 1 and 2) are never read from a level: one made while the game runs
+    // would replace the hero that is playing.
     for (const LevelFileCreature& record : file.creatures) {
+        if (record.type < kFirstMonsterType || record.type >= kCreatureTypeCount) {
+            LogPrint("Creature of type %d in level (%d,%d) is skipped\n", record.type, column, row);
+            continue;
+        }
         Creature* c =
             CreateCreature(column, row, record.x, record.y, record.type, record.direction);
         if (!c)
@@ -241,23 +241,25 @@ void Level::LoadMessages(const char* path) {
     if (!text)
         return;
     for (const char* pos = blocktext::FindKey("MESSAGE", text.get(), nullptr); pos;) {
-        const char* end = RecordBlockEnd(pos);
-        if (!end) {
+        // The block a record owns: its '{' comes before the next record's '*'.
+        const char* open = nullptr;
+        const char* end = nullptr;
+        if (!deftext::RecordBlock(pos, &open, &end)) {
             pos = blocktext::FindKey("MESSAGE", pos, nullptr);
             continue;
         }
         int x = 0, y = 0;
         char raw[kLevelMessageMax + 1] = {};
         char key[blocktext::kMaxKeyword + 1];
-        for (const char* p = blocktext::NextKey(std::strchr(pos, '{') + 1, end, key); p;
+        for (const char* p = blocktext::NextKey(open + 1, end, key); p;
              p = blocktext::NextKey(p, end, key)) {
             char value[64];
             if (strcasecmp(key, "POSX") == 0) {
                 blocktext::ReadLineValue(p, value, 1);
-                x = std::atoi(value);
+                x = deftext::ParseInt(value);
             } else if (strcasecmp(key, "POSY") == 0) {
                 blocktext::ReadLineValue(p, value, 1);
-                y = std::atoi(value);
+                y = deftext::ParseInt(value);
             } else if (strcasecmp(key, "TEXT") == 0) {
                 blocktext::ReadLineValue(p, raw, 1);
             }
@@ -533,24 +535,13 @@ ElementInstance* PlaceElement(int x, int y, const char* name) {
 }
 
 void SortLevelElements(Level& level) {
-    std::array<int, kLevelElementSlots> order;
-    for (int i = 0; i < kLevelElementSlots; ++i) order[i] = i;
-    auto key = [&](int i) {
+    for (int i = 0; i < kLevelElementSlots; ++i) level.drawOrder[i] = static_cast<std::uint16_t>(i);
+    auto key = [&](std::uint16_t i) {
         const ElementInstance& e = level.elements[i];
         return (e.flags & kInstanceInUse) ? static_cast<int>(e.sortPriority) : 0x10000;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
-    const std::array<ElementInstance, kLevelElementSlots> old = level.elements;
-    std::array<int, kLevelElementSlots> newIndex{};
-    for (int i = 0; i < kLevelElementSlots; ++i) {
-        level.elements[i] = old[order[i]];
-        newIndex[order[i]] = i;
-    }
-    // Blocks name their instance by index; it moved with the sort.
-    for (LevelBlock& b : level.blocks) {
-        if (b.kind != kBlockFree && b.instanceIndex >= 0 && b.instanceIndex < kLevelElementSlots)
-            b.instanceIndex = newIndex[b.instanceIndex];
-    }
+    std::stable_sort(level.drawOrder.begin(), level.drawOrder.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return key(a) < key(b); });
 }
 
 void DrawLevelElements(std::uint16_t* buffer, int pitch) {

@@ -168,8 +168,8 @@ public:
 
     // One frame of the level: items, creatures and the empty-block count (see LevelUpdate).
     void Tick();
-    // Builds the grid and draws the background and the element instances in table order
-    // into a 16-bit buffer of pitch pixels per row; the elements must already be sorted.
+    // Builds the grid and draws the background and the element instances in drawOrder
+    // into a 16-bit buffer of pitch pixels per row; SortLevelElements sets that order.
     void Draw(std::uint16_t* buffer, int pitch);
     // Hands the surface to the lift drawing.
     void DrawLifts(Surface* target);
@@ -210,6 +210,9 @@ public:
     std::int32_t index = 0;
     std::int32_t column = 0, row = 0;
     std::array<ElementInstance, kLevelElementSlots> elements{};
+    // The instances in drawing order (SortLevelElements); the table itself keeps file order,
+    // since blocks and saved games name instances by their index.
+    std::array<std::uint16_t, kLevelElementSlots> drawOrder{};
     std::array<LevelBlock, kLevelBlockSlots> blocks{};
     char background[32] = {};
     std::int32_t intactEmptyBlocks = 0;
@@ -328,8 +331,9 @@ LevelMessage* FindMessageAt(const Creature& creature);
 bool LevelFileExists(int column, int row);
 // On the current level; none when there is none or it holds no data.
 ElementInstance* PlaceElement(int x, int y, const char* name);
-// Orders a level's element instances by sort priority, lowest (drawn first) first, keeping
-// the file order among equals and the free slots last; the blocks follow their instances.
+// Sets a level's drawOrder: its element instances by sort priority, lowest (drawn first)
+// first, keeping the file order among equals and the free slots last. The instance table
+// is left as it is.
 void SortLevelElements(Level& level);
 // With a current level that holds data: sorts its elements and draws it.
 void DrawLevelElements(std::uint16_t* buffer, int pitch);

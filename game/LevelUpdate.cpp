@@ -3,7 +3,9 @@
 // hidden blocks, and the ambient sounds.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Log.h"
@@ -36,14 +38,22 @@ bool TimeHasCome(std::uint32_t now, std::uint32_t t) {
     return static_cast<std::int32_t>(now - t) >= 0;
 }
 
-// now + min + a random part below the spread (none when max is not above min).
+// now + min + a random part below the spread plus extra (none when max is not above min).
+// The periods come from files: the spread is formed in 64 bits and kept to what the
+// generator's range takes, and a negative minimum counts as none.
 std::uint32_t NextPlayTime(std::uint32_t now, const SoundEmitter& s, int extra) {
-    return now + static_cast<std::uint32_t>(s.periodMin) +
-           static_cast<std::uint32_t>(RandomRange(0, s.periodMax - s.periodMin + extra));
+    const std::int64_t spread =
+        std::int64_t{s.periodMax} - std::int64_t{s.periodMin} + std::int64_t{extra};
+    const int random = spread > 0 ? RandomRange(0, static_cast<int>(std::min<std::int64_t>(
+                                                       spread, std::numeric_limits<int>::max())))
+                                  : 0;
+    return now + static_cast<std::uint32_t>(std::max(s.periodMin, 0)) +
+           static_cast<std::uint32_t>(random);
 }
 
+// x x 100 / 800, kept to the pan's 0..100 for positions off the screen.
 int SoundPan(int x) {
-    return x * 100 / kLevelWidth;
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{x} * 100 / kLevelWidth, 0, 100));
 }
 
 int DefinitionOf(const char* name) {
@@ -68,7 +78,7 @@ void SetBlockShown(Level& level, const LevelBlock& b, bool shown) {
 
 // The level picture must be drawn again, but only inside the block.
 void RedrawBlock(const LevelBlock& b) {
-    DrawClipRect = ClipRect{b.x, b.y, b.x + b.width, b.y + b.height};
+    SetDrawClipRect(b.x, b.y, std::int64_t{b.x} + b.width, std::int64_t{b.y} + b.height);
     PrerenderNeeded = 1;
     PartialRedraw = 1;
 }
@@ -80,9 +90,9 @@ void BurstInside(const LevelBlock& b) {
 }
 
 // The living creatures of the hero's old level that change levels with it are built anew
-// at the hero's position in the current level, keeping side, summons and hit points. The
-// one left behind is marked for its level's tick to delete, so a follower is never in
-// two levels at once; one that finds the new level full stays where it was.
+// at the hero's position in the current level, keeping side, summons and hit points, and
+// the one left behind is deleted: a follower is never in two levels at once. One that
+// finds the new level full stays where it was.
 void MoveFollowers(Level& old, int heroX, int heroY) {
     for (std::unique_ptr<Creature>& c : old.creatures) {
         if (!c || !c->alive || c->type < 1 || !c->switchesLevels)
@@ -95,7 +105,9 @@ void MoveFollowers(Level& old, int heroX, int heroY) {
         moved->summoned = c->summoned;
         moved->summonExpiry = c->summonExpiry;
         moved->hp = c->hp;
-        c->type = -1;
+        if (ThinkingCreature == c.get())
+            ThinkingCreature = nullptr;
+        c.reset();
     }
 }
 
@@ -248,7 +260,7 @@ void Level::Draw(std::uint16_t* buffer, int pitch) {
     if (PartialRedraw) {
         RebuildStaticLighting();
     } else {
-        DrawClipRect = ClipRect{0, 0, PlayfieldWidth, PlayfieldHeight};
+        SetDrawClipRect(0, 0, PlayfieldWidth, PlayfieldHeight);
     }
     if (!buffer)
         return;
@@ -273,7 +285,10 @@ void Level::Draw(std::uint16_t* buffer, int pitch) {
     const bool gateShut = gateLevel && GameState.keysFound < EpisodeSettings.mainKeys;
     const int gateClosed = gateShut ? FindElement(EpisodeSettings.gateClosed) : 0;
 
-    for (const ElementInstance& e : elements) {
+    for (const std::uint16_t i : drawOrder) {
+        if (i >= kLevelElementSlots)
+            continue;
+        const ElementInstance& e = elements[i];
         if (!(e.flags & kInstanceInUse) || !(e.flags & kInstanceVisible))
             continue;
         if ((e.flags & kInstanceTerrific) && FXChildMode())

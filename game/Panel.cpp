@@ -232,7 +232,12 @@ void DrawNumber(Surface* target, int x, int y, int value, const char* spriteName
         return;
     // Nine digits at most; a negative value has no digits of its own.
     int rest = value < 0 ? 0 : (value > kMaxShownNumber ? kMaxShownNumber : value);
-    const int width = sprite.right - sprite.left;
+    // The rectangle comes from a data file: its digit strip and the steps are worked out in
+    // 64 bits, and a strip or a step beyond the coordinate range draws nothing.
+    const std::int64_t width = std::int64_t{sprite.right} - sprite.left;
+    if (width <= 0 || std::int64_t{sprite.left} + 10 * width > INT32_MAX)
+        return;
+    std::int64_t at = x;
     bool started = false;
     for (int divisor = 100000000; divisor >= 1; divisor /= 10) {
         const int digit = rest / divisor;
@@ -240,11 +245,13 @@ void DrawNumber(Surface* target, int x, int y, int value, const char* spriteName
         if (!started && digit == 0 && divisor != 1)
             continue;
         started = true;
+        if (at + width > INT32_MAX)
+            return;
         platform::Rect source = sprite;
-        source.left += digit * width;
-        source.right += digit * width;
-        target->BltFast(x, y, *Hud.digits, &source, true);
-        x += width + 1;
+        source.left = static_cast<int>(sprite.left + digit * width);
+        source.right = static_cast<int>(sprite.left + (digit + 1) * width);
+        target->BltFast(static_cast<int>(at), y, *Hud.digits, &source, true);
+        at += width + 1;
     }
 }
 

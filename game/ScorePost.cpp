@@ -11,51 +11,62 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Engine/Log.h"
+#include "game/Config.h"
 #include "game/HexEncode.h"
 #include "platform/Http.h"
 #include "platform/Thread.h"
 
-std::string ScoreServerUrl = kDefaultScoreServerUrl;
+bool ScorePostFailThreadStart = false;
 
 namespace {
 
 constexpr const char* kAgent = "Kestrunde II online session";
 constexpr const char* kReferrer = "KestrundeII game";
-constexpr const char* kHeaders[] = {"Accept: text/*,*/*", "User-Agent: Kestrunde II online client.",
-                                    "Content-type: application/x-httpd-cgi"};
+// The agent above is the User-Agent sent; no cached reply may stand in for the server's.
+constexpr const char* kHeaders[] = {"Accept: text/*,*/*", "Content-type: application/x-httpd-cgi",
+                                    "Cache-Control: no-cache", "Pragma: no-cache"};
+constexpr long kConnectTimeoutMs = 15000;
+constexpr long kTotalTimeoutMs = 30000;
 constexpr std::size_t kReplyLineChars = 1023;
 constexpr std::size_t kErrorTextChars = 1024;
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 constexpr auto kPauseAfterSuccess = std::chrono::milliseconds(1000);
+constexpr auto kExitJoinTimeout = std::chrono::milliseconds(kScorePostExitJoinMs);
 
 std::string_view Field(const char (&field)[kScoreFormFieldBytes]) {
     return std::string_view(field, strnlen(field, kScoreFormFieldBytes));
 }
 
-// One request and its worker. `abandoned` is read and written under ScorePostLock; the
-// worker checks it under that lock before every write to the shared state.
+// One request and its worker, shared by the worker and the list of workers, so that a
+// worker left running at exit keeps it alive. `abandoned` is read and written under
+// `publishLock`; the worker checks it there before every write to the shared state, so
+// once Abandon returns the worker touches nothing outside this record again.
 struct PostRequest {
     std::string params;
     std::string url;
     platform::HttpCancel cancel;
+    std::mutex publishLock;
     bool abandoned = false;
     std::mutex pauseLock;
     std::condition_variable pauseWake;
-    std::atomic<bool> finished{false};
+    bool finished = false;  // under pauseLock
     std::thread thread;
 };
 
 // Runs f on the shared state under ScorePostLock unless the request was abandoned.
 template <typename F>
 void Publish(PostRequest& r, F&& f) {
+    std::lock_guard<std::mutex> own(r.publishLock);
+    if (r.abandoned)
+        return;
     std::lock_guard<std::mutex> hold(ScorePostLock);
-    if (!r.abandoned)
-        f();
+    f();
 }
 
 void AddMessageLocked(std::string_view text) {
@@ -81,21 +92,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 void PostScore(PostRequest& r) {
     Publish(r, [] { ScorePostRetry = 0; });
     Message(r, "Connecting to server. Please wait..");
-    platform::HttpRequest request;
-    request.url = r.url;
-    request.agent = kAgent;
-    request.referrer = kReferrer;
-    request.headers.assign(std::begin(kHeaders), std::end(kHeaders));
-    request.body = r.params;
-    request.maxReplyBytes = kMaxReplyBytes;
+    const platform::HttpRequest request = ScorePostRequest(r.url, r.params);
     Message(r, "Sending your result...");
 
     platform::HttpReply reply;
     int error = 0;
     std::string errorText;
     int ok = platform::HttpGet(request, &reply, &error, &errorText, &r.cancel);
-    if (ok && reply.status >= 400) {
-        // An HTTP error ends the post like a failed connection: it can be tried again.
+    if (ok && (reply.status < 200 || reply.status > 299)) {
+        // Any status but success (an error, a redirect that is not followed) ends the post
+        // like a failed connection: it can be tried again.
         char text[64];
         std::snprintf(text, sizeof text, "The server answered with HTTP status %d", reply.status);
         errorText = text;
@@ -111,7 +117,8 @@ void PostScore(PostRequest& r) {
     }
 
     const std::string line = ScoreReplyFirstLine(reply.body);
-    LogPrint("Server returned: %s\n", line.c_str());
+    // An abandoned worker may outlive the log at exit, so it logs only while it counts.
+    Publish(r, [&] { LogPrint("Server returned: %s\n", line.c_str()); });
     Message(r, "Server returned: " + line);
     bool success = false;
     if (const char* after = ScoreReplyMessage(line, &success))
@@ -127,44 +134,62 @@ void ScorePostThread(PostRequest& r) {
     Publish(r, [] { ScorePostDone = 0; });
     PostScore(r);
     Publish(r, [] { ScorePostDone = 1; });
+    std::lock_guard<std::mutex> hold(r.pauseLock);
     r.finished = true;
+    r.pauseWake.notify_all();
 }
 
 // Every worker started and not yet joined; the one the screen waits for is `current`.
 // Made on first use, after every other static of the program, so it is destroyed before
 // them: its destructor cancels and joins the workers while the state they use still lives.
 struct PostWorkers {
-    std::vector<std::unique_ptr<PostRequest>> all;
+    std::vector<std::shared_ptr<PostRequest>> all;
     PostRequest* current = nullptr;
 
-    void Abandon(PostRequest& r) {
+    static void Abandon(PostRequest& r) {
         {
-            std::lock_guard<std::mutex> hold(ScorePostLock);
+            std::lock_guard<std::mutex> hold(r.publishLock);
             r.abandoned = true;
         }
         r.cancel.Cancel();
         std::lock_guard<std::mutex> hold(r.pauseLock);
         r.pauseWake.notify_all();
     }
+    static bool Finished(PostRequest& r) {
+        std::lock_guard<std::mutex> hold(r.pauseLock);
+        return r.finished;
+    }
     // Joins the workers that have ended; none of them is waited for.
     void ReapFinished() {
-        std::erase_if(all, [](const std::unique_ptr<PostRequest>& r) {
-            if (!r->finished)
+        std::erase_if(all, [](const std::shared_ptr<PostRequest>& r) {
+            if (!Finished(*r))
                 return false;
             r->thread.join();
             return true;
         });
     }
-    void JoinAll() {
+    // Cancels every worker and joins each once it ends; with a deadline, one still running
+    // when it passes is let go, keeping its record alive itself.
+    void EndAll(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        for (auto& r : all) Abandon(*r);
         for (auto& r : all) {
-            Abandon(*r);
-            if (r->thread.joinable())
+            std::unique_lock<std::mutex> hold(r->pauseLock);
+            const auto ended = [&] { return r->finished; };
+            if (deadline)
+                r->pauseWake.wait_until(hold, *deadline, ended);
+            else
+                r->pauseWake.wait(hold, ended);
+            const bool done = r->finished;
+            hold.unlock();
+            if (done)
                 r->thread.join();
+            else
+                r->thread.detach();
         }
         all.clear();
         current = nullptr;
     }
-    ~PostWorkers() { JoinAll(); }
+    ~PostWorkers() { EndAll(std::chrono::steady_clock::now() + kExitJoinTimeout); }
 };
 
 PostWorkers& Workers() {
@@ -213,7 +238,8 @@ std::string BuildScorePostParams(const ScorePostFormRecord& form, int score) {
                          "&c=" + UrlEncodeQueryValue(Field(form.country)) +
                          "&comm=" + UrlEncodeQueryValue(Field(form.comment)) +
                          "&crc=" + ScorePostCheckValue(form, score);
-    LogPrint("Params:%s\n", params.c_str());
+    // The log is shared in bug reports: it shows the score, never what the player typed.
+    LogPrint("Params:score=%d\n", score);
     return params;
 }
 
@@ -244,17 +270,30 @@ void AddScoreMessage(std::string_view text) {
     AddMessageLocked(text);
 }
 
+platform::HttpRequest ScorePostRequest(const std::string& url, const std::string& params) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.agent = kAgent;
+    request.referrer = kReferrer;
+    request.headers.assign(std::begin(kHeaders), std::end(kHeaders));
+    request.body = params;
+    request.connectTimeoutMs = kConnectTimeoutMs;
+    request.totalTimeoutMs = kTotalTimeoutMs;
+    request.maxReplyBytes = kMaxReplyBytes;
+    return request;
+}
+
 int StartScorePost(const ScorePostFormRecord& form, int score) {
     PostWorkers& workers = Workers();
     // One post at a time: one still running is abandoned first.
     if (workers.current)
-        workers.Abandon(*workers.current);
+        PostWorkers::Abandon(*workers.current);
     workers.current = nullptr;
     workers.ReapFinished();
 
-    auto request = std::make_unique<PostRequest>();
+    auto request = std::make_shared<PostRequest>();
     request->params = BuildScorePostParams(form, score);
-    std::string server = ScoreServerUrl;
+    std::string server = Settings.ScoreServerUrl;
     while (!server.empty() && server.back() == '/') server.pop_back();
     request->url = server + kScorePostPath + "?" + request->params;
     {
@@ -264,25 +303,36 @@ int StartScorePost(const ScorePostFormRecord& form, int score) {
         ScorePostMessagesChanged = 1;
         ScorePostDone = 0;
     }
-    PostRequest& r = *request;
     try {
-        r.thread = std::thread([&r] { ScorePostThread(r); });
+        if (ScorePostFailThreadStart)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        request->thread = std::thread([request] { ScorePostThread(*request); });
     } catch (const std::system_error&) {
         LogPrint("Can't start the score post\n");
+        // Nothing runs: the screen shows why and offers to try again.
+        std::lock_guard<std::mutex> hold(ScorePostLock);
+        AddMessageLocked("Could not start the upload.");
+        ScorePostDone = 1;
+        ScorePostRetry = 1;
         return 0;
     }
+    workers.current = request.get();
     workers.all.push_back(std::move(request));
-    workers.current = &r;
     return 1;
 }
 
 void StopScorePost() {
     PostWorkers& workers = Workers();
     if (workers.current)
-        workers.Abandon(*workers.current);
+        PostWorkers::Abandon(*workers.current);
     workers.current = nullptr;
 }
 
 void JoinScorePostWorkers() {
-    Workers().JoinAll();
+    Workers().EndAll(std::nullopt);
+}
+
+void EndScorePostWorkers() {
+    Workers().EndAll(std::chrono::steady_clock::now() + kExitJoinTimeout);
 }

@@ -1,6 +1,9 @@
 #include "game/Startup.h"
 
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include "Engine/DataFile.h"
@@ -21,18 +24,22 @@
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/Hero.h"
-#include "game/Monster.h"
 #include "game/Items.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Lighting.h"
+#include "game/Monster.h"
 #include "game/Panel.h"
+#include "game/ScorePost.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/Http.h"
 #include "platform/InstanceLock.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Script.h"
 
 int QuitRequested = 0;
@@ -60,6 +67,28 @@ float fpsValue = 0.0f;
 // The 10 ms timer.
 bool clockTimerRunning = false;
 std::uint32_t clockTimerLastMs = 0;
+
+// A note of the start that the log must keep: EngineInit starts the log afresh and writes
+// it again after the version line.
+std::string startNote;
+
+// A start that cannot go on: one message naming the cause and the file (a message box, or
+// stderr without a display), in the log when one can be written. The run ends with 1.
+int StartFailed(const std::string& text) {
+    LogPrint("%s\n", text.c_str());
+    platform::ShowMessageBox(text.c_str(), kWindowTitle);
+    return 1;
+}
+
+// Why the data archive could not be mounted, for the message of a start that then fails.
+std::string ArchiveProblem(const char* name) {
+    const std::string path = platform::ResolveExisting(name);
+    if (path.empty())
+        return std::string("the data archive ") + name + " is missing";
+    if (!std::ifstream(path, std::ios::binary))
+        return std::string("the data archive ") + name + " can't be read";
+    return std::string("the data archive ") + name + " is damaged";
+}
 
 // SDL is shut down on every way out of the program run.
 struct PlatformShutdown {
@@ -92,7 +121,7 @@ int CreateMainWindow(int fullscreen) {
     ws.height = DisplayHeight;
     ws.fullscreen = fullscreen != 0;
     if (!platform::OpenWindow(ws)) {
-        LogPrint("Can't create the main window: %s\n", platform::LastWindowError().c_str());
+        StartFailed("Can't create the main window: " + platform::LastWindowError());
         return 0;
     }
     // SDL may send no first focus event; without this the loop would wait for ever.
@@ -115,11 +144,16 @@ int WinMain(std::string_view commandLine) {
         return 0;
     PlatformShutdown platformShutdown;
 
-    // 2.
+    // 2. A lock that cannot be made lets the game run; the log and stderr say so.
     LogStart();
-    if (locked < 0)
-        LogPrint("Can't create the instance lock %s\n",
-                 platform::InstanceLock::LockPath(kInstanceMutexName).c_str());
+    startNote.clear();
+    if (locked < 0) {
+        startNote = "Can't create the instance lock " +
+                    platform::InstanceLock::LockPath(kInstanceMutexName);
+        LogPrint("%s\n", startNote.c_str());
+        std::fprintf(stderr, "%s\n", startNote.c_str());
+    }
+    platform::HttpStartup();
     // 3.
     ApplyCommandLine(commandLine);
     // 4. Forces the fullscreen flag to 1.
@@ -128,7 +162,8 @@ int WinMain(std::string_view commandLine) {
     DisplayWidth = 800;
     DisplayHeight = 600;
     // 6. Archive, or a plain folder when it cannot be opened.
-    MountDataArchive("KR2.dat", "DATA\\", 3);
+    const DataMountHandle mounted = MountDataArchive("KR2.dat", "DATA\\", 3);
+    const std::string archiveProblem = mounted.archive ? "" : ArchiveProblem("KR2.dat");
     // 7. A window that cannot be made ends the run as a failure.
     if (!CreateMainWindow(Settings.Fullscreen))
         return 1;
@@ -138,8 +173,10 @@ int WinMain(std::string_view commandLine) {
     for (auto [font, path] : {std::pair{&FontZepplin, "fonts\\zepplin.ttf"},
                               std::pair{&FontTahoma, "fonts\\tahoma.ttf"}}) {
         if (!font->Load(path)) {
-            LogPrint("Can't load font '%s'\n", path);
-            return 1;
+            std::string text = std::string("Can't load font '") + path + "'";
+            if (!archiveProblem.empty())
+                text += ": " + archiveProblem;
+            return StartFailed(text);
         }
     }
     // 10.
@@ -150,7 +187,8 @@ int WinMain(std::string_view commandLine) {
     // 12.
     const int result = RunMainLoop();
 
-    // Stop order.
+    // Stop order. A score post still running is cancelled, waiting for it only briefly.
+    EndScorePostWorkers();
     SaveConfig();
     EngineRelease();
     FXShutdown();
@@ -259,6 +297,8 @@ int EngineInit(int fullscreen) {
     EngineReady = 0;
     LogStart();
     LogPrint("Game version: %s.%s\n\n", "1", "22");
+    if (!startNote.empty())
+        LogPrint("%s\n", startNote.c_str());
     // The millisecond clock is exact without asking for a timer resolution.
     platform::KeepDisplayAwake();
     // The one seeding of the game's generator: the calendar time in seconds.
@@ -274,8 +314,10 @@ int EngineInit(int fullscreen) {
     Settings.Direct3DEnabled = Settings.DetailLevel != 0 ? 1 : 0;
     if (!InitInput(1))
         return -1;
-    if (!GameTexts.Load("Texts\\eng\\str_eng.txt"))
+    if (!GameTexts.Load("Texts\\eng\\str_eng.txt")) {
+        StartFailed("Can't load the text table 'Texts\\eng\\str_eng.txt'");
         return -1;
+    }
     // Without a sound device the game runs silent, and says so in the configuration.
     FXBindSettings(&Settings.SoundEnabled, &Settings.MusicEnabled, &Settings.ChildMode);
     if (Settings.SoundEnabled && FXInit(nullptr) != 0)
@@ -360,4 +402,5 @@ void ResetStartupStateForTest() {
     fpsValue = 0.0f;
     clockTimerRunning = false;
     clockTimerLastMs = 0;
+    startNote.clear();
 }

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/Device3DMessageBox.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Script.h"
 
 namespace platform {
@@ -857,6 +858,7 @@ private:
                 return false;
             }
         }
+        WatchForLostDisplay();
         return true;
     }
 

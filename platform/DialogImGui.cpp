@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Dialog.h"
+#include "platform/DisplayLoss.h"
 
 namespace platform {
 namespace {
@@ -27,7 +28,10 @@ struct WindowDeleter {
 // SDL video for as long as the dialog shows; the subsystem is reference counted.
 class VideoSession {
 public:
-    VideoSession() : up_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    VideoSession() : up_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (up_)
+            WatchForLostDisplay();
+    }
     ~VideoSession() {
         if (up_)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

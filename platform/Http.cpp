@@ -24,6 +24,7 @@ struct Transfer {
     HttpReply* reply = nullptr;
     std::size_t maxBody = 0;
     bool tooLarge = false;
+    bool bodyStarted = false;
     const HttpCancel* cancel = nullptr;
 };
 
@@ -36,6 +37,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         t->tooLarge = true;
         return 0;  // a short count ends the transfer
     }
+    t->bodyStarted = true;
     t->reply->body.append(data, n);
     return n;
 }
@@ -97,9 +99,17 @@ int FailFromCurl(CURLcode rc, const Transfer& t, int* error, std::string* errorT
             return Fail(HttpErrorCancelled, "The operation was canceled", error, errorText);
         case CURLE_OPERATION_TIMEDOUT:
             return Fail(HttpErrorTimeout, "The operation timed out", error, errorText);
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return Fail(HttpErrorUnrecognizedScheme, "The URL does not use a recognized protocol",
+        case CURLE_UNSUPPORTED_PROTOCOL:  // the address was checked: the reply is not HTTP
+        case CURLE_WEIRD_SERVER_REPLY:
+            return Fail(HttpErrorInvalidServerResponse, "The server response could not be parsed",
                         error, errorText);
+        case CURLE_OUT_OF_MEMORY:
+            // libcurl's own limit on one header line.
+            if (!t.bodyStarted)
+                return Fail(HttpErrorReplyTooLarge, "The server's reply is too large", error,
+                            errorText);
+            return Fail(HttpErrorInternal, "An internal error occurred: Out of memory", error,
+                        errorText);
         case CURLE_URL_MALFORMAT:
             return Fail(HttpErrorInvalidUrl, "The URL is invalid", error, errorText);
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -119,7 +129,6 @@ int FailFromCurl(CURLcode rc, const Transfer& t, int* error, std::string* errorT
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_PARTIAL_FILE:
-        case CURLE_WEIRD_SERVER_REPLY:
             return Fail(HttpErrorConnectionAborted,
                         "The connection with the server was terminated abnormally", error,
                         errorText);
@@ -131,6 +140,10 @@ int FailFromCurl(CURLcode rc, const Transfer& t, int* error, std::string* errorT
 }
 
 }  // namespace
+
+void HttpStartup() {
+    InitCurlOnce();
+}
 
 int HttpGet(const HttpRequest& request, HttpReply* reply, int* error, std::string* errorText,
             const HttpCancel* cancel) {
@@ -190,6 +203,8 @@ int HttpGet(const HttpRequest& request, HttpReply* reply, int* error, std::strin
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
     if (!request.agent.empty())
         curl_easy_setopt(c, CURLOPT_USERAGENT, request.agent.c_str());

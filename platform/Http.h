@@ -20,9 +20,10 @@ enum HttpError : int {
     HttpErrorNameNotResolved = 12007,
     HttpErrorCancelled = 12017,
     HttpErrorCannotConnect = 12029,
-    HttpErrorConnectionAborted = 12030,  // the connection broke off mid-reply
-    HttpErrorSecureFailure = 12175,      // TLS handshake or certificate check failed
-    HttpErrorReplyTooLarge = 12900,      // the reply is larger than the caller allows
+    HttpErrorConnectionAborted = 12030,      // the connection broke off mid-reply
+    HttpErrorInvalidServerResponse = 12152,  // the reply is not HTTP
+    HttpErrorSecureFailure = 12175,          // TLS handshake or certificate check failed
+    HttpErrorReplyTooLarge = 12900,          // the reply is larger than the caller allows
     HttpErrorInternal = 12004
 };
 
@@ -47,6 +48,11 @@ struct HttpRequest {
     std::string body;  // sent with the GET when not empty
     long connectTimeoutMs = 15000;
     long totalTimeoutMs = 60000;
+    // A transfer slower than this many bytes a second for that many seconds fails with
+    // HttpErrorTimeout: a server trickling a byte a second does not hold the caller for the
+    // whole total timeout.
+    long lowSpeedBytesPerSecond = 2;
+    long lowSpeedSeconds = 15;
     std::size_t maxReplyBytes = 64 * 1024;  // a larger body fails the request
 };
 
@@ -55,6 +61,10 @@ struct HttpReply {
     std::string headers;  // the raw response headers, as received
     std::string body;
 };
+
+// Sets up the HTTP library for the whole process; call once on the main thread before any
+// other thread makes a request (HttpGet does it itself when it was not done).
+void HttpStartup();
 
 // 1 when a complete reply arrived (whatever its status), 0 on failure with *error set to
 // an HttpError and *errorText to a one-line description. cancel may be null.

@@ -2,23 +2,44 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
+namespace {
+
+const char* Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// The folder is this user's alone: a real folder (not a link), owned by the user, that no
+// one else may enter or write.
+bool PrivateFolder(const std::string& dir) {
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+}  // namespace
 
 InstanceLock::~InstanceLock() {
     Release();
 }
 
+std::string InstanceLock::LockFolder() {
+    if (const char* runtime = Env("XDG_RUNTIME_DIR"))
+        return runtime;
+    // Without a runtime folder: a folder of the user's own in the temporary folder, where
+    // no other user can take the lock first.
+    const char* tmp = Env("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/instance-locks-" + std::to_string(geteuid());
+}
+
 std::string InstanceLock::LockPath(const std::string& mutexName) {
-    std::string dir;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        dir = runtime;
-    } else {
-        dir = "/tmp";
-    }
     // Only plain characters go into the file name; anything else becomes '_'.
     std::string name;
     for (char c : mutexName) {
@@ -26,14 +47,27 @@ std::string InstanceLock::LockPath(const std::string& mutexName) {
                      c == '.' || c == '-' || c == '_';
         name += plain ? c : '_';
     }
-    return dir + "/" + name + "." + std::to_string(getuid()) + ".lock";
+    return LockFolder() + "/" + name + "." + std::to_string(getuid()) + ".lock";
 }
 
 int InstanceLock::Acquire(const std::string& mutexName) {
     Release();
-    int fd = open(LockPath(mutexName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (!Env("XDG_RUNTIME_DIR")) {
+        const std::string dir = LockFolder();
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return -1;
+        if (!PrivateFolder(dir))
+            return -1;
+    }
+    // A link in place of the lock file, or a file of someone else, is not our lock.
+    int fd = open(LockPath(mutexName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return 0;

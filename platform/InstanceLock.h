@@ -1,7 +1,9 @@
 #pragma once
 // Single-instance guard standing in for a named system mutex: an exclusive flock on a
-// lock file named after the mutex, in the user's runtime folder ($XDG_RUNTIME_DIR, else
-// /tmp). The lock is held for as long as the object lives and dies with the process.
+// lock file named after the mutex, in the user's runtime folder ($XDG_RUNTIME_DIR, else a
+// folder private to the user in $TMPDIR or /tmp). The lock file is never followed through a
+// link and must belong to the user. The lock is held for as long as the object lives and
+// dies with the process.
 #include <string>
 
 namespace platform {
@@ -18,8 +20,9 @@ public:
     int Acquire(const std::string& mutexName);
     void Release();
 
-    // The lock file a mutex name maps to.
+    // The lock file a mutex name maps to, and the folder that holds it.
     static std::string LockPath(const std::string& mutexName);
+    static std::string LockFolder();
 
 private:
     int fd_ = -1;

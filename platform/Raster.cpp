@@ -1,6 +1,7 @@
 #include "platform/Raster.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/RasterInternal.h"
 
@@ -167,6 +168,226 @@ struct EdgeBound {
     }
 };
 
+// The start values and steps of one span's attributes.
+struct SpanStart {
+    std::int64_t r, g, b, u, v, dr, dg, db, du, dv;
+    int n;
+
+    // True when every attribute stays well inside 32 bits over the span, and the texture
+    // (if any) is sampled without mirroring: both texel columns and rows of every sample
+    // lie inside the texture. The fast path then gives the same results as the general
+    // one with plain 32-bit arithmetic.
+    bool FitsFastPath(const RasterTexture* texture) const {
+        constexpr std::int64_t kLimit = std::int64_t{1} << 30;
+        auto fits = [&](std::int64_t start, std::int64_t step) {
+            const std::int64_t end = start + step * (n - 1);
+            return step > -kLimit && step < kLimit && start > -kLimit && start < kLimit &&
+                   end > -kLimit && end < kLimit;
+        };
+        if (!fits(r, dr) || !fits(g, dg) || !fits(b, db)) {
+            return false;
+        }
+        if (!texture) {
+            return true;
+        }
+        if (!fits(u, du) || !fits(v, dv)) {
+            return false;
+        }
+        auto inside = [&](std::int64_t start, std::int64_t step, int size) {
+            const std::int64_t first = start >> 16, last = (start + step * (n - 1)) >> 16;
+            return std::min(first, last) >= 0 && std::max(first, last) + 1 < size;
+        };
+        return inside(u, du, texture->width) && inside(v, dv, texture->height);
+    }
+};
+
+// a x b / 255 rounded to nearest, for a x b <= 255 x 255, without a division.
+[[gnu::always_inline]] inline int Mul255Fast(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+[[gnu::always_inline]] inline int Channel32(int fixed) {
+    return std::clamp((fixed + 32768) >> 16, 0, 255);
+}
+
+template <bool Is565>
+[[gnu::always_inline]] inline void Unpack32(std::uint32_t p, int& r, int& g, int& b) {
+    if constexpr (Is565) {
+        const int r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+        r = (r5 << 3) | (r5 >> 2);
+        g = (g6 << 2) | (g6 >> 4);
+        b = (b5 << 3) | (b5 >> 2);
+    } else {
+        const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+        r = (r5 << 3) | (r5 >> 2);
+        g = (g5 << 3) | (g5 >> 2);
+        b = (b5 << 3) | (b5 >> 2);
+    }
+}
+
+template <bool Is565>
+[[gnu::always_inline]] inline std::uint16_t Pack32(int r, int g, int b) {
+    if constexpr (Is565) {
+        return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    }
+    return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+template <BlendFactor F>
+[[gnu::always_inline]] inline int Term32(int value, int dest) {
+    if constexpr (F == BlendFactor::Zero) {
+        return 0;
+    } else if constexpr (F == BlendFactor::One) {
+        return value;
+    } else {
+        return Mul255Fast(value, dest);
+    }
+}
+
+// Eight pixels at a time for untextured spans: channel values live in 16-bit lanes (every
+// product of two channels fits), colour steps in 32-bit lanes.
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using I16x8 = std::int16_t __attribute__((vector_size(16)));
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
+    const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
+    return (x & ~over) | (over & 255);
+}
+
+[[gnu::always_inline]] inline U16x8 Channels8(I32x8 fixed) {
+    I32x8 c = (fixed + 32768) >> 16;
+    c &= ~(c >> 31);             // below 0 becomes 0
+    const I32x8 over = c > 255;  // above 255 becomes 255
+    c = (c & ~over) | (over & 255);
+    return __builtin_convertvector(c, U16x8);
+}
+
+[[gnu::always_inline]] inline U16x8 Mul255x8(U16x8 a, U16x8 b) {
+    const U16x8 t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+template <BlendFactor F>
+[[gnu::always_inline]] inline U16x8 Term8(U16x8 value, U16x8 dest) {
+    if constexpr (F == BlendFactor::Zero) {
+        return U16x8{};
+    } else if constexpr (F == BlendFactor::One) {
+        return value;
+    } else {
+        return Mul255x8(value, dest);
+    }
+}
+
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+int UntexturedSpan8(std::uint16_t* out, const SpanStart& s) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    const I32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
+    I32x8 r = static_cast<int>(s.r) + lane * dr;
+    I32x8 g = static_cast<int>(s.g) + lane * dg;
+    I32x8 b = static_cast<int>(s.b) + lane * db;
+    int i = 0;
+    for (; i + 8 <= s.n; i += 8) {
+        const U16x8 cr = Channels8(r), cg = Channels8(g), cb = Channels8(b);
+        U16x8 er{}, eg{}, eb{};
+        if constexpr (kReadsDest) {
+            U16x8 p;
+            std::memcpy(&p, out + i, sizeof p);
+            if constexpr (Is565) {
+                const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+                er = (r5 << 3) | (r5 >> 2);
+                eg = (g6 << 2) | (g6 >> 4);
+                eb = (b5 << 3) | (b5 >> 2);
+            } else {
+                const U16x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+                er = (r5 << 3) | (r5 >> 2);
+                eg = (g5 << 3) | (g5 >> 2);
+                eb = (b5 << 3) | (b5 >> 2);
+            }
+        }
+        const U16x8 nr = Min255(Term8<Src>(cr, er) + Term8<Dst>(er, er));
+        const U16x8 ng = Min255(Term8<Src>(cg, eg) + Term8<Dst>(eg, eg));
+        const U16x8 nb = Min255(Term8<Src>(cb, eb) + Term8<Dst>(eb, eb));
+        U16x8 packed;
+        if constexpr (Is565) {
+            packed = ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
+        } else {
+            packed = ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
+        }
+        std::memcpy(out + i, &packed, sizeof packed);
+        r += 8 * dr;
+        g += 8 * dg;
+        b += 8 * db;
+    }
+    return i;
+}
+
+// One span in 32-bit arithmetic, the pixel format and every state fixed at compile time.
+// Its results are those of the general loop below, pixel for pixel.
+template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
+void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* texture) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    int r = static_cast<int>(s.r), g = static_cast<int>(s.g), b = static_cast<int>(s.b);
+    const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
+    [[maybe_unused]] int u = static_cast<int>(s.u), v = static_cast<int>(s.v);
+    [[maybe_unused]] const int du = static_cast<int>(s.du), dv = static_cast<int>(s.dv);
+    int i = 0;
+    if constexpr (!Textured) {
+        i = UntexturedSpan8<Src, Dst, Is565>(out, s);
+        r += i * dr;
+        g += i * dg;
+        b += i * db;
+    }
+    for (; i < s.n; ++i) {
+        int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
+        if constexpr (Textured) {
+            // Bilinear sample of the four texels around (u, v), all inside the texture.
+            const int fx = (u >> 8) & 255, fy = (v >> 8) & 255;
+            const std::uint16_t* row0 =
+                texture->texels + static_cast<std::ptrdiff_t>(v >> 16) * texture->pitch + (u >> 16);
+            const std::uint16_t* row1 = row0 + texture->pitch;
+            int t[4][3];
+            const std::uint16_t texels[4] = {row0[0], row0[1], row1[0], row1[1]};
+            for (int k = 0; k < 4; ++k) {
+                if (texture->format == PixelFormat16::Rgb565) {
+                    Unpack32<true>(texels[k], t[k][0], t[k][1], t[k][2]);
+                } else {
+                    Unpack32<false>(texels[k], t[k][0], t[k][1], t[k][2]);
+                }
+            }
+            int mixed[3];
+            for (int k = 0; k < 3; ++k) {
+                const int top = t[0][k] * (256 - fx) + t[1][k] * fx;
+                const int bottom = t[2][k] * (256 - fx) + t[3][k] * fx;
+                mixed[k] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+            }
+            if constexpr (Op == TextureOp::Modulate4x) {
+                cr = std::min(255, (mixed[0] * 4 * cr + 127) / 255);
+                cg = std::min(255, (mixed[1] * 4 * cg + 127) / 255);
+                cb = std::min(255, (mixed[2] * 4 * cb + 127) / 255);
+            } else {
+                cr = Mul255Fast(mixed[0], cr);
+                cg = Mul255Fast(mixed[1], cg);
+                cb = Mul255Fast(mixed[2], cb);
+            }
+            u += du;
+            v += dv;
+        }
+        int er = 0, eg = 0, eb = 0;
+        if constexpr (kReadsDest) {
+            Unpack32<Is565>(out[i], er, eg, eb);
+        }
+        out[i] = Pack32<Is565>(std::min(255, Term32<Src>(cr, er) + Term32<Dst>(er, er)),
+                               std::min(255, Term32<Src>(cg, eg) + Term32<Dst>(eg, eg)),
+                               std::min(255, Term32<Src>(cb, eb) + Term32<Dst>(eb, eb)));
+        r += dr;
+        g += dg;
+        b += db;
+    }
+}
+
 // Walks the triangle row by row: each edge bounds the row's span by its exact integer
 // quotient, then attributes step by their plane gradients.
 template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
@@ -211,6 +432,15 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
             v = t.PlaneAt(t.v, x0, py);
         }
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
+        SpanStart span{r, g, b, u, v, t.r.dx, t.g.dx, t.b.dx, t.u.dx, t.v.dx, x1 - x0 + 1};
+        if (span.FitsFastPath(Textured ? texture : nullptr)) {
+            if (format == PixelFormat16::Rgb565) {
+                FastSpan<Textured, Op, Src, Dst, true>(out + x0, span, texture);
+            } else {
+                FastSpan<Textured, Op, Src, Dst, false>(out + x0, span, texture);
+            }
+            continue;
+        }
         for (int px = x0; px <= x1; ++px) {
             Rgb colour{ChannelOf(r), ChannelOf(g), ChannelOf(b)};
             if constexpr (Textured) {

@@ -5,19 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <memory>
 #include <vector>
 
+#include "platform/DisplayLoss.h"
 #include "platform/Script.h"
 
 namespace platform {
 namespace {
 
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-
-std::unique_ptr<SDL_Window, WindowDeleter> window;
+// The window is released by CloseWindow or ShutdownPlatform, never by an exit handler:
+// destroying it after the display is gone would wait for ever on the dead connection.
+SDL_Window* window = nullptr;
 WindowSettings current;
 std::string lastError;
 std::deque<Event> pending;
@@ -138,7 +136,7 @@ void Translate(const SDL_Event& e, bool scripted) {
                     s.type = EventType::Size;
                     s.active = e.window.event == SDL_WINDOWEVENT_MINIMIZED ? 0 : 1;
                     if (window)
-                        SDL_GetWindowSize(window.get(), &s.x, &s.y);
+                        SDL_GetWindowSize(window, &s.x, &s.y);
                     Push(s);
                     break;
                 }
@@ -214,7 +212,7 @@ std::vector<SDL_Event> ToSdlEvents(const ScriptEvent& s) {
     std::vector<SDL_Event> out;
     SDL_Event e;
     SDL_zero(e);
-    const Uint32 windowId = window ? SDL_GetWindowID(window.get()) : 0;
+    const Uint32 windowId = window ? SDL_GetWindowID(window) : 0;
     switch (s.kind) {
         case ScriptEvent::Kind::KeyDown:
         case ScriptEvent::Kind::KeyUp:
@@ -307,6 +305,7 @@ int OpenWindow(const WindowSettings& settings) {
         lastError = SDL_GetError();
         return 0;
     }
+    WatchForLostDisplay();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -314,14 +313,14 @@ int OpenWindow(const WindowSettings& settings) {
         flags |= SDL_WINDOW_OPENGL;
     if (settings.resizable && !settings.fullscreen)
         flags |= SDL_WINDOW_RESIZABLE;
-    window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                  SDL_WINDOWPOS_UNDEFINED, settings.width, settings.height, flags));
+    window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, settings.width, settings.height, flags);
     if (!window) {
         lastError = SDL_GetError();
         return 0;
     }
     if (settings.resizable && settings.minWidth > 0 && settings.minHeight > 0)
-        SDL_SetWindowMinimumSize(window.get(), settings.minWidth, settings.minHeight);
+        SDL_SetWindowMinimumSize(window, settings.minWidth, settings.minHeight);
     SDL_StartTextInput();
     // The window's appearance may queue focus and exposure events; the application counts
     // as active once the window is shown, so they carry nothing new. Quit requests stay.
@@ -335,7 +334,9 @@ int OpenWindow(const WindowSettings& settings) {
 }
 
 void CloseWindow() {
-    window.reset();
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
     pending.clear();
 }
 
@@ -360,15 +361,15 @@ int WindowHeight() {
 }
 
 SDL_Window* NativeWindow() {
-    return window.get();
+    return window;
 }
 
 void WindowClientArea(int& x, int& y, int& width, int& height) {
     x = y = width = height = 0;
     if (!window)
         return;
-    SDL_GetWindowPosition(window.get(), &x, &y);
-    SDL_GetWindowSize(window.get(), &width, &height);
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
 }
 
 bool PollEvent(Event& out) {
@@ -394,6 +395,11 @@ bool PollEvent(Event& out) {
     return false;
 }
 
+void PumpEvents() {
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_PumpEvents();
+}
+
 void WaitEvent() {
     if (!pending.empty() || ScriptedSessionActive())
         return;
@@ -404,7 +410,7 @@ void WaitEvent() {
 int DisplayRefreshRate() {
     if (!window)
         return 0;
-    const int display = SDL_GetWindowDisplayIndex(window.get());
+    const int display = SDL_GetWindowDisplayIndex(window);
     SDL_DisplayMode mode;
     if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
         return 0;
@@ -433,7 +439,7 @@ void WarpMouse(int x, int y) {
     mouse.x = x;
     mouse.y = y;
     if (window && !ScriptedSessionActive())
-        SDL_WarpMouseInWindow(window.get(), x, y);
+        SDL_WarpMouseInWindow(window, x, y);
 }
 
 int ScancodeFromName(const std::string& name) {

@@ -79,6 +79,9 @@ void WindowClientArea(int& x, int& y, int& width, int& height);
 // Takes the next event; false when none is waiting. In a scripted session this is where the
 // script's events enter, and a call that finds nothing waiting ends the frame.
 bool PollEvent(Event& out);
+// Lets the system see the program alive during long work outside the main loop: gathers
+// the waiting events into the queue without taking any, so PollEvent still gets them all.
+void PumpEvents();
 // Blocks until an event is waiting (without taking it). Returns at once in a scripted
 // session, where no real event is waited for.
 void WaitEvent();

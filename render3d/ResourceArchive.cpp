@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/FileIO.h"
 #include "platform/Paths.h"
@@ -10,6 +12,7 @@
 namespace {
 
 ResourceArchive archive;
+bool quiet = false;
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -18,6 +21,39 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+std::string _wad_PrintableName(const char* name) {
+    std::string out;
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Reads one of the archive's two files; sets problem when it cannot.
+std::optional<std::vector<std::uint8_t>> ReadArchiveFile(const char* name, std::string& problem) {
+    const std::string path = platform::ResolveExisting(name);
+    if (path.empty()) {
+        if (problem.empty())
+            problem = std::string(name) + " is missing";
+        return std::nullopt;
+    }
+    auto bytes = platform::ReadWholeFile(path);
+    if (!bytes && problem.empty())
+        problem = std::string(name) + " can't be read";
+    return bytes;
 }
 
 char LowerAscii(char c) {
@@ -46,9 +82,10 @@ ResourceArchive ParseArchive(std::span<const std::uint8_t> index,
         entry.offset = ReadU32(raw + 64);
         entry.size = ReadU32(raw + 68);
         if (std::uint64_t{entry.offset} + entry.size > data.size()) {
-            std::fprintf(stderr,
-                         "grumm.ndx: entry %zu (%s) lies past the end of grumm.wad; ignored\n", i,
-                         entry.name);
+            if (!quiet)
+                std::fprintf(stderr,
+                             "grumm.ndx: entry %zu (%s) lies past the end of grumm.wad; ignored\n",
+                             i, _wad_PrintableName(entry.name).c_str());
             continue;
         }
         result.entries.push_back(entry);
@@ -57,18 +94,22 @@ ResourceArchive ParseArchive(std::span<const std::uint8_t> index,
     return result;
 }
 
+void _wad_SetQuiet(bool on) {
+    quiet = on;
+}
+
 void wad_LoadArchive() {
     if (archive.loaded)
         return;
-    const std::string indexPath = platform::ResolveExisting("grumm.ndx");
-    const std::string dataPath = platform::ResolveExisting("grumm.wad");
-    auto index = indexPath.empty() ? std::nullopt : platform::ReadWholeFile(indexPath);
-    auto data = dataPath.empty() ? std::nullopt : platform::ReadWholeFile(dataPath);
+    std::string problem;
+    auto index = ReadArchiveFile("grumm.ndx", problem);
+    auto data = ReadArchiveFile("grumm.wad", problem);
     if (!index || !data) {
-        std::fprintf(stderr, "grumm.ndx or grumm.wad cannot be read; the archive is empty\n");
+        // The program says so once, from the problem kept here.
         archive = ResourceArchive{};
         archive.data.push_back(0);
         archive.loaded = true;
+        archive.problem = problem;
         return;
     }
     archive = ParseArchive(*index, *data);

@@ -25,14 +25,23 @@ struct ResourceArchive {
     std::vector<std::uint8_t> data;     // the data file, plus one spare byte
     std::size_t dataLength = 0;
     bool loaded = false;
+    // Why the archive is empty: "grumm.ndx is missing", "grumm.wad can't be read"; empty
+    // when both files were read.
+    std::string problem;
 };
 
 // The process's archive.
 ResourceArchive& _wad_Archive();
 
+// A name as printable text for messages: bytes outside printable ASCII as \xNN.
+std::string _wad_PrintableName(const char* name);
+
+// Drops the notes on damaged index entries that ParseArchive writes to stderr (fuzzing).
+void _wad_SetQuiet(bool on);
+
 // Loads "grumm.ndx" and "grumm.wad" from the working directory (names matched without
 // regard to case) unless already loaded. A missing file leaves the archive loaded and
-// empty. Damaged entries are left out (see ParseArchive).
+// empty, with the reason in its problem. Damaged entries are left out (see ParseArchive).
 void wad_LoadArchive();
 
 // Forgets the archive so the next open loads it again (tools, tests).

@@ -83,6 +83,42 @@ struct Decoded {
     bool ok = false;
 };
 
+// Archive pictures are read only under a ".tga" name, as TGA files, or as BMP files when
+// they begin with a BMP file's "BM" (some ".tga" members hold one). Nothing is left for
+// DevIL to guess from the first bytes: some of its readers loop for ever on a damaged
+// header (an "icns" element of length 0).
+bool IsTgaName(const char* name) {
+    const std::size_t n = std::strlen(name);
+    return n >= 4 && std::strcmp(name + n - 4, ".tga") == 0;
+}
+
+// The largest picture read: a header that claims more is refused before anything is
+// allocated for it.
+constexpr std::uint64_t kMaxPicturePixels = 4096 * 4096;
+
+std::uint64_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint64_t(b[at]) | std::uint64_t(b[at + 1]) << 8 | std::uint64_t(b[at + 2]) << 16 |
+           std::uint64_t(b[at + 3]) << 24;
+}
+
+// The DevIL reader for a picture's bytes, or IL_TYPE_UNKNOWN when they are not read.
+ILenum PictureType(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M') {
+        // Width and height are signed 32-bit values (a negative height: rows from the top).
+        const std::int64_t width = std::int32_t(ReadU32(bytes, 18));
+        const std::int64_t height = std::int32_t(ReadU32(bytes, 22));
+        const std::uint64_t w = std::uint64_t(width < 0 ? -width : width);
+        const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
+        return w * h <= kMaxPicturePixels ? IL_BMP : IL_TYPE_UNKNOWN;
+    }
+    if (bytes.size() >= 18) {
+        const std::uint64_t width = bytes[12] | bytes[13] << 8;
+        const std::uint64_t height = bytes[14] | bytes[15] << 8;
+        return width * height <= kMaxPicturePixels ? IL_TGA : IL_TYPE_UNKNOWN;
+    }
+    return IL_TYPE_UNKNOWN;
+}
+
 // Lower-cases the name in place and reads the image; a ".bmp" name reads the ".tga"
 // member of the same name and says so through bmp.
 Decoded ReadImage(char* name, bool& bmp) {
@@ -116,7 +152,8 @@ Decoded ReadImage(char* name, bool& bmp) {
         }
         wad_fclose(file);
     }
-    if (!bytes.empty() && ilLoadL(IL_TYPE_UNKNOWN, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
+    const ILenum type = IsTgaName(name) ? PictureType(bytes) : IL_TYPE_UNKNOWN;
+    if (type != IL_TYPE_UNKNOWN && ilLoadL(type, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
         ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);

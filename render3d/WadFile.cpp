@@ -74,7 +74,7 @@ WadHandle wad_fopen(const char* name, const char* mode) {
     std::uint32_t size = 0;
     const std::uint8_t* base = wad_FindFile(name, &size);
     if (!base) {
-        const std::string text = std::string("Could not open: ") + (name ? name : "");
+        const std::string text = "Could not open: " + _wad_PrintableName(name ? name : "");
         r3d_MessageBox(text.c_str(), "ERROR", 0);
         return WadHandle{};
     }

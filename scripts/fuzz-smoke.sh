@@ -9,19 +9,23 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${1:-${FUZZ_TIME:-20}}"
-targets=(data_archive ini_file block_text script png resource_archive packed_block
+targets=(data_archive ini_file block_text script resource_archive packed_block
   pack_round_trip rescale image text_table frames_holder animation_set ogg model_file
   credits_text markup_tag arcade_sound level_file episode_list definitions high_score_file
-  model_section default_weapons glyph_list object_definition alien_definition)
+  model_section default_weapons glyph_list object_definition alien_definition
+  surface_load screen_config episode_start text_font music)
+# FUZZ_TARGETS="a b" runs only those.
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi
 
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
-nice cmake --build "$build" -j8 --target fuzzers
+nice cmake --build "$build" -j"${FUZZ_JOBS:-8}" --target fuzzers pelliwhirl_demo
 
 corpus="$build/corpus"
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
-"$build/fuzz/fuzz_corpus" "$corpus"
+# The demo archive's pictures seed the picture reader.
+"$build/fuzz/fuzz_corpus" "$corpus" "$build/demo/pelliwhirl/archive"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"

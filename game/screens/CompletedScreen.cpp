@@ -72,6 +72,12 @@ void DrawFrameOnBaseline(const AnimationSet& set, const AnimationState& state, i
         BackBuffer->BltFast(x, baseline - (rect.bottom - rect.top), *sheet, &rect, true);
 }
 
+// When the keeper gestures next: 2 to 5 s from now. Each screen sets it on entry, so the
+// wrap-safe comparison never meets a time left over from long ago.
+std::uint32_t NextAskTime(std::uint32_t now) {
+    return now + 2000 + static_cast<std::uint32_t>(Rand() % 3000);
+}
+
 // The keeper's gestures: when his time has come and he shows the first frame of an
 // animation, the next of "Ask1" .. "Ask3" starts and the following one is 2 to 5 s away.
 void Gesture(AnimationSet& set, AnimationState& state, std::uint32_t now,
@@ -79,7 +85,7 @@ void Gesture(AnimationSet& set, AnimationState& state, std::uint32_t now,
     set.Advance(state, nullptr);
     if (!Passed(now, nextAskTime) || state.frame != 0)
         return;
-    nextAskTime = now + 2000 + static_cast<std::uint32_t>(Rand() % 3000);
+    nextAskTime = NextAskTime(now);
     ++counter;
     set.Advance(state, kQuestions[counter % 3]);
 }
@@ -141,6 +147,7 @@ int CompletedScreen::OnDisplay(Screen*, int) {
     playMinutes = static_cast<int>((seconds % 3600) / 60);
     SaveConfig();
     FXPlayMusic("Shop", 1, 1);
+    nextAskTime = NextAskTime(platform::TimeMs());
     return 1;
 }
 
@@ -240,6 +247,7 @@ int EndScreen::OnDisplay(Screen*, int) {
     FXPlayMusic("Bonus", 1, 1);
     for (Rocket& r : Rockets) r = Rocket{};
     for (FireworkParticle& p : FireworkPool) p = FireworkParticle{};
+    nextAskTime = NextAskTime(platform::TimeMs());
     return 1;
 }
 

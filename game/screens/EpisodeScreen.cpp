@@ -127,7 +127,7 @@ int EpisodeScreen::Run() {
 
     if (KeyPressed[kKeyEscape]) {
         Back(0);
-        return 1;
+        return 0;
     }
 
     const bool moveAllowed = SelectionDelay > kMoveRepeatFrames;
@@ -191,9 +191,10 @@ int EpisodeScreen::Choose() {
         Back(0);
         return 0;
     }
+    // The index is kept by the start's reset, so it is already right while the episode loads.
     const int chosen = EpisodeSelection;
+    GameState.episodeIndex = chosen;
     ReleaseSurface();
     StartEpisode(EpisodeTable[chosen].folder, EpisodeTable[chosen].displayName, chosenHero);
-    GameState.episodeIndex = chosen;
     return 0;
 }

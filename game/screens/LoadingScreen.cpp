@@ -7,6 +7,7 @@
 #include "Engine/TextTable.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenManager.h"
+#include "platform/Window.h"
 
 LoadScreen TheLoadScreen;
 
@@ -67,6 +68,8 @@ int LoadScreen::Run() {
 }
 
 void LoadScreenCallback(char*, int) {
+    // The load runs outside the main loop: the window must still answer the system.
+    platform::PumpEvents();
     TheLoadScreen.filesLoaded = GetLoadCounter();
     if (TheLoadScreen.filesLoaded % 4 != 0)
         return;

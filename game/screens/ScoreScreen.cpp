@@ -449,8 +449,8 @@ int ScoreScreen::Run() {
                 StartPost();
             } else {
                 SetState(ScoreStateTable);
-                if (chosen == 0)
-                    ScoreScreenPost.openPage(HighScorePageUrl);
+                if (chosen == 0 && !Settings.HighScorePageUrl.empty())
+                    ScoreScreenPost.openPage(Settings.HighScorePageUrl.c_str());
             }
             break;
         }

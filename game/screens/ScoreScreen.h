@@ -21,9 +21,6 @@ constexpr int kScoreFormSendRow = 5;
 constexpr int kScoreFormCancelRow = 6;
 constexpr int kScorePostMessageLines = 64;
 
-// The game's high-score web page, offered after a post.
-inline constexpr const char* HighScorePageUrl = "http://localhost/kr2best/";
-
 // What the screen is doing.
 enum ScoreScreenStateValue : std::int32_t {
     ScoreStateNameEntry = 0,
@@ -56,8 +53,8 @@ extern int ScorePostDone;
 extern int ScorePostRetry;
 
 // How the screen starts and stops the online score post and opens the web page.
-// Replaceable for tests. By default they start and abandon the post of game/ScorePost.h;
-// when its worker cannot be started the screen waits in its sending state for Esc.
+// Replaceable for tests. By default they start and abandon the post of game/ScorePost.h.
+// The page is the configuration's HighScorePageUrl; an empty one opens nothing.
 struct ScorePostSteps {
     void (*start)();
     void (*stop)();

@@ -18,12 +18,7 @@ using e2e::Contains;
 
 class PelliwhirlRun : public e2e::ProgramRun {
 protected:
-    PelliwhirlRun() {
-        program = KR_PELLIWHIRL;
-        demoName = "pelliwhirl";
-        demoMarker = "grumm.ndx";
-        programInRunDir = true;
-    }
+    PelliwhirlRun() { UsePelliwhirl(); }
 
     std::vector<std::uint8_t> DisplayDat() {
         auto bytes = platform::ReadWholeFile(runDir + "/display.dat");

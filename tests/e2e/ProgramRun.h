@@ -39,6 +39,16 @@ protected:
     // works in the folder that holds it.
     bool programInRunDir = false;
 
+    // For a test class of Pelliwhirl: its program and demo data, run from its own folder.
+    void UsePelliwhirl() {
+#ifdef KR_PELLIWHIRL
+        program = KR_PELLIWHIRL;
+        demoName = "pelliwhirl";
+        demoMarker = "grumm.ndx";
+        programInRunDir = true;
+#endif
+    }
+
     void SetUp() override {
         namespace fs = std::filesystem;
         const fs::path demo = fs::path(KR_BINARY_DIR) / "demo" / demoName;

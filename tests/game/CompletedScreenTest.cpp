@@ -133,6 +133,29 @@ TEST_F(CompletedScreenTest, FiguresComeFromTheGameStateAndSkipEmptyLines) {
     EXPECT_TRUE(fs::exists(kConfigFileName));
 }
 
+// Seconds are dropped, and a clock that wrapped during the episode still gives its length.
+TEST_F(CompletedScreenTest, PlayTimeInHoursAndMinutes) {
+    struct Row {
+        std::uint32_t start;
+        std::uint32_t end;
+        int hours;
+        int minutes;
+    };
+    const Row rows[] = {
+        {5000, 5000 + 59999, 0, 0},
+        {0, (2 * 3600 + 59 * 60 + 59) * 1000u, 2, 59},
+        {0xFFFFF000u, 61 * 60 * 1000u, 1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.end);
+        GameState.startTime = r.start;
+        GameState.endTime = r.end;
+        TheCompletedScreen.OnDisplay(nullptr, 0);
+        EXPECT_EQ(TheCompletedScreen.playHours, r.hours);
+        EXPECT_EQ(TheCompletedScreen.playMinutes, r.minutes);
+    }
+}
+
 TEST_F(CompletedScreenTest, LeavesToTheScoreScreenOrAfterTheLastEpisodeToTheEnd) {
     GameState.episodeIndex = 0;
     SwitchToScreen(&TheCompletedScreen, 0);
@@ -207,6 +230,20 @@ TEST_F(EndScreenTest, RocketsStartEveryHundredFramesAndBurstIntoTheOldestRecords
     for (int i = 0; i < 200; ++i) ASSERT_EQ(FireworkPool[i].type, 5) << i;
 }
 
+TEST_F(EndScreenTest, ARocketTrailsOnlyWhileMoreThanThirtyOfItsFuseIsLeft) {
+    SwitchToScreen(&TheEndScreen, 0);
+    TheEndScreen.FramesShown = 1;
+    Rockets[0] = Rocket{40, 300.0f, 300.0f, 0.0f, -2.0f, 6, 5};
+    TheEndScreen.UpdateRockets();
+    EXPECT_EQ(Rockets[0].fuse, 35);
+    EXPECT_EQ(Used(), 2);
+    EXPECT_EQ(FireworkPool[0].type, 3);
+    EXPECT_EQ(FireworkPool[0].vy, -1.0f);  // half the rocket's speed
+    TheEndScreen.UpdateRockets();
+    EXPECT_EQ(Rockets[0].fuse, 30);
+    EXPECT_EQ(Used(), 2);
+}
+
 TEST_F(EndScreenTest, ParticlesStepTheirPicturesFallAndDie) {
     SwitchToScreen(&TheEndScreen, 0);
     FireworkParticle* trail = SpawnFireworkParticle(10.0f, 20.0f, 2, 3);
@@ -236,16 +273,45 @@ TEST_F(EndScreenTest, ParticlesStepTheirPicturesFallAndDie) {
             break;
     EXPECT_EQ(Used(), kFireworkParticles);
     EXPECT_EQ(SpawnFireworkParticle(0.0f, 0.0f, 1, 3), nullptr);
-    // Drawn clipped to the playfield: particles below it or off its edges are skipped.
-    testsupport::WriteFile("Particles.pcx", SolidBmp(160, 40, 0xFFFFFF));
+    // Drawn from their cell of the sheet, clipped to the playfield: particles below it or
+    // off its edges are cut or skipped. Each 5 x 5 cell of the sheet has its own colour.
+    const auto cell = [](int column, int row) {
+        return (static_cast<std::uint32_t>(column * 8) << 16) |
+               (static_cast<std::uint32_t>(row * 32) << 8) | 0x80;
+    };
+    testsupport::WriteFile("Particles.pcx",
+                           PatternBmp(115, 30, [&](int x, int y) { return cell(x / 5, y / 5); }));
     TheEndScreen.InitSurface();
     for (FireworkParticle& p : FireworkPool) p = FireworkParticle{};
     const float places[][2] = {
         {-3.0f, 100.0f}, {798.0f, 100.0f}, {400.0f, 560.0f}, {-50.0f, -50.0f}};
     for (const auto& at : places) SpawnFireworkParticle(at[0], at[1], 4, 3);
+    SpawnFireworkParticle(100.0f, 200.0f, 1, 3);
+    BackBuffer->BltFast(0, 0, *TheEndScreen.workSurface, nullptr, false);
+    const std::uint16_t below = BackPixel(400, 560);
     TheEndScreen.DrawParticles();
-    EXPECT_EQ(BackPixel(0, 100), 0xFFFF);
-    EXPECT_EQ(BackPixel(799, 100), 0xFFFF);
+    // A burst (type 4, frame 3) is the cell at (10, 15); a trail (type 1) the one at (25, 15).
+    EXPECT_EQ(BackPixel(0, 100), To565(cell(2, 3)));
+    EXPECT_EQ(BackPixel(799, 104), To565(cell(2, 3)));
+    EXPECT_EQ(BackPixel(104, 204), To565(cell(5, 3)));
+    EXPECT_EQ(BackPixel(400, 560), below);
+}
+
+// The keeper's first gesture comes 2 to 5 s after entry, however late the clock runs.
+TEST_F(EndScreenTest, TheKeeperGesturesAfterTheClockPassesHalfItsRange) {
+    for (Screen* screen :
+         {static_cast<Screen*>(&TheCompletedScreen), static_cast<Screen*>(&TheEndScreen)}) {
+        SCOPED_TRACE(screen->GetName());
+        platform::EnableVirtualTime(0x80000000u + 5000);
+        const int completed = CompletedAskCounter;
+        const int end = EndAskCounter;
+        SwitchToScreen(screen, 0);
+        Frames(2000 / 16);
+        EXPECT_EQ(CompletedAskCounter + EndAskCounter, completed + end) << "not before 2 s";
+        Frames(3100 / 16);
+        EXPECT_GT(CompletedAskCounter + EndAskCounter, completed + end);
+        ResetToRootScreen();
+    }
 }
 
 }  // namespace

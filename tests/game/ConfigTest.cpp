@@ -104,6 +104,8 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
     s.Gamepad = 1;
     s.KeyBindings[ActionFire] = {0, 56};
     s.KeyBindings[ActionMap] = {0, 255};
+    s.ScoreServerUrl = "https://scores.example.org:8443";
+    s.HighScorePageUrl = "http://scores.example.org/kr2best/";
     const GameSettings saved = s;
     ASSERT_EQ(SaveConfig(), 1);
 
@@ -127,6 +129,14 @@ TEST_F(ConfigTest, RoundTripKeepsEveryValue) {
         EXPECT_EQ(s.KeyBindings[i].code, saved.KeyBindings[i].code) << i;
     }
     EXPECT_EQ(s.Direct3DEnabled, 1);
+    EXPECT_EQ(s.ScoreServerUrl, saved.ScoreServerUrl);
+    EXPECT_EQ(s.HighScorePageUrl, saved.HighScorePageUrl);
+
+    // Back to the defaults, the section is left out again.
+    s.ScoreServerUrl = kDefaultScoreServerUrl;
+    s.HighScorePageUrl = kDefaultHighScorePageUrl;
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile(dir / "Kestrunde2.ini").find("[Online]"), std::string::npos);
 }
 
 TEST_F(ConfigTest, ReaderRules) {

@@ -109,16 +109,28 @@ TEST_F(ElementsTest, FullGroupTableDropsFurtherGroups) {
 }
 
 TEST_F(ElementsTest, AlphaPictureGivesA32BitPictureEvenAtAnotherSize) {
-    WriteElements("*ELEMENT Glass\n{\n}\n");
-    Write("Elements/Glass.jpg", Picture(4, 2, 0xFF0000));
-    // 2 x 2 grey 0x404040: the first four pixels take alpha 0x40, the rest stay opaque.
+    WriteElements("*ELEMENT Glass\n{\n}\n*ELEMENT Wide\n{\n}\n");
+    Write("Elements/Glass.jpg", Picture(4, 3, 0xFF0000));
+    // 2 x 2 grey 0x404040: the pixels it covers take alpha 0x40, the rest stay opaque.
     Write("Elements/Glassa.jpg", Picture(2, 2, 0x404040));
+    // An alpha picture wider but lower than its picture: only its own rows count.
+    Write("Elements/Wide.jpg", Picture(2, 2, 0x0000FF));
+    Write("Elements/Widea.jpg", Picture(6, 1, 0x808080));
     ASSERT_EQ(LoadGroups(), 1);
     const Element& g = Elements[FindElement("Glass")];
     ASSERT_EQ(g.picture.bits, 32);
-    EXPECT_EQ(g.picture.Pixel32(0, 0), 0x40FF0000u);
-    EXPECT_EQ(g.picture.Pixel32(3, 0), 0x40FF0000u);
-    EXPECT_EQ(g.picture.Pixel32(0, 1), 0xFFFF0000u);
+    struct Case {
+        int x, y;
+        std::uint32_t pixel;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0x40FF0000u}, Case{1, 1, 0x40FF0000u}, Case{2, 0, 0xFFFF0000u},
+          Case{3, 0, 0xFFFF0000u}, Case{0, 2, 0xFFFF0000u}, Case{3, 2, 0xFFFF0000u}})
+        EXPECT_EQ(g.picture.Pixel32(c.x, c.y), c.pixel) << c.x << "," << c.y;
+    const Element& w = Elements[FindElement("Wide")];
+    ASSERT_EQ(w.picture.bits, 32);
+    EXPECT_EQ(w.picture.Pixel32(1, 0), 0x800000FFu);
+    EXPECT_EQ(w.picture.Pixel32(0, 1), 0xFF0000FFu);
     EXPECT_NE(log.find("image and alpha-channel sizes don't match! "), std::string::npos);
 }
 

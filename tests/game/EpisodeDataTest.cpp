@@ -108,6 +108,38 @@ TEST_F(EpisodeDataTest, EpisodeIniValuesAndDefaults) {
     EXPECT_STREQ(EpisodeSettings.path, "Levels\\B");
 }
 
+TEST_F(EpisodeDataTest, KeysAndBorderAreHeldToTheTablesTheyIndex) {
+    struct Case {
+        const char* lines;
+        int mainKeys;
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {"Main keys = 65\n", 64, 0, 0, 50, 40},
+        {"Main keys = 2147483647\nBorder = -5,0,200,90\n", 64, 0, 0, 80, 40},
+        {"Main keys = -3\nBorder = 30,20,10,5\n", 0, 30, 20, 30, 20},
+        {"Main keys = 64\nBorder = 79,39,80,40\n", 64, 79, 39, 80, 40},
+        {"Border = 0,0,99999999999,1\n", 1, 0, 0, 80, 1},  // past 32 bits: the int limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Write("Levels/C/episode.ini", std::string("[Kestrunde]\nPath = Levels\\C\n") + c.lines);
+        ASSERT_TRUE(ReadEpisodeIni("Levels\\C\\episode.ini"));
+        const EpisodeSettingsRecord& s = EpisodeSettings;
+        EXPECT_EQ(s.mainKeys, c.mainKeys);
+        EXPECT_EQ(s.borderX0, c.x0);
+        EXPECT_EQ(s.borderY0, c.y0);
+        EXPECT_EQ(s.borderX1, c.x1);
+        EXPECT_EQ(s.borderY1, c.y1);
+        // Loading and drawing the map stay inside the 80 x 40 tables.
+        LoadEpisode("Levels\\C\\episode.ini");
+        EXPECT_EQ(EpisodeLoaded, 1);
+    }
+    // Unloading leaves nothing for window activation to reload.
+    UnloadEpisode();
+    EXPECT_EQ(EpisodeLoaded, 0);
+}
+
 TEST_F(EpisodeDataTest, MissingEpisodeIniLoadsNothing) {
     LoadEpisode("Levels\\Nowhere\\episode.ini");
     EXPECT_EQ(EpisodeLoaded, 0);

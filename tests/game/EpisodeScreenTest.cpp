@@ -212,7 +212,10 @@ TEST_F(EpisodeScreenTest, ChoosingAnEpisodeStartsItWithTheChosenHero) {
 TEST_F(EpisodeScreenTest, BackAndEscapeReturnToTheMenu) {
     OpenEpisodeScreen();
     Frames(2);
-    Frame({kKeyEscape});
+    ClearKeys();
+    KeyState[kKeyEscape] = 0x80;
+    KeyPressed[kKeyEscape] = 1;
+    EXPECT_EQ(TheEpisodeScreen.Run(), 0) << "Escape switched screens";
     EXPECT_EQ(CurrentScreen(), &TheMenuScreen);
     EXPECT_EQ(TheEpisodeScreen.workSurface, nullptr);
 

@@ -269,7 +269,8 @@ TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {
                         {"sprites/sprites.frm", "a sprite table is missing"},
                         {"Levels/Castle/Monsters.ini", "the creatures are missing"},
                         {"Creatures/CreaturesHP.ini", "the creatures are missing"},
-                        {"Weapon/bt_arrow0.ini", "the weapons could not be loaded"}};
+                        {"Weapon/bt_arrow0.ini", "the weapons could not be loaded"},
+                        {"Levels/Castle/episode.ini", "the episode data is missing"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.missing);
         WriteEpisodeFiles();
@@ -287,6 +288,32 @@ TEST_F(EpisodesTest, AFailedStartRemovesTheCallbackAndReturnsToTheTitle) {
         const int shown = TheLoadScreen.filesLoaded;
         for (int i = 0; i < 8; ++i) DataFilePtr{LoadDataFile("map\\gamemap.bmp")};
         EXPECT_EQ(TheLoadScreen.filesLoaded, shown);
+        // What was loaded before the failure is released as the end of a session does.
+        EXPECT_EQ(WeaponAnimations[1].surfaceCount, 0);
+        EXPECT_EQ(WeaponDescs[1][0].strength, 0);
+        EXPECT_EQ(EpisodeLoaded, 0);
+        EXPECT_EQ(CurrentLevel, nullptr);
+        EXPECT_EQ(HeroCreature, nullptr);
+    }
+}
+
+TEST_F(EpisodesTest, AWorldStartOutsideTheMapFailsTheStart) {
+    for (const char* start : {"80,0", "0,40", "-1,3", "2147483647,-2147483648"}) {
+        SCOPED_TRACE(start);
+        WriteEpisodeFiles();
+        testsupport::WriteFile("Levels/Castle/episode.ini",
+                               std::string("[Kestrunde]\nPath = Levels\\Castle\nBorder = 0,0,1,1\n"
+                                           "World start = ") +
+                                   start + "\n");
+        StartFromMenu();
+        EXPECT_EQ(StartEpisode("Castle", u"The Castle", 1), 0);
+        EXPECT_FALSE(SessionRunning);
+        EXPECT_EQ(CurrentScreen(), &TheTitleScreen);
+        EXPECT_EQ(CurrentLevel, nullptr);
+        EXPECT_EQ(HeroCreature, nullptr);
+        EXPECT_NE(folder.log().find("Episode Castle not started: the world start lies outside"),
+                  std::string::npos)
+            << folder.log();
     }
 }
 
@@ -348,6 +375,14 @@ TEST_F(EpisodesTest, TheMenuMarksTheEpisodeIndexUntilAnEpisodeWasStarted) {
     GameState.episodeIndex = 5;
     StartFromMenu();
     EXPECT_EQ(GameState.episodeIndex, -1);
+    // A start that fails starts nothing.
+    fs::remove("map/message.bmp");
+    GameState.episodeIndex = 5;
+    ASSERT_EQ(StartEpisode("Castle", u"The Castle", 1), 0);
+    EXPECT_FALSE(EpisodeEverStarted);
+    StartFromMenu();
+    EXPECT_EQ(GameState.episodeIndex, -1);
+    WriteEpisodeFiles();
     GameState.episodeIndex = 2;
     ASSERT_EQ(StartEpisode("Castle", u"The Castle", 1), 1);
     EndSession(0);
@@ -401,7 +436,7 @@ TEST_F(EpisodesTest, TheCallbackDrawsOnEveryFourthFile) {
     TheLoadScreen.filesExpected = 8;
     SetLoadCallback(LoadScreenCallback);
     std::vector<int> drawnAfter;
-    for (int file = 1; file <= 12; ++file) {
+    for (int file = 1; file <= 13; ++file) {
         const int before = TheLoadScreen.FramesShown;
         DataFilePtr{LoadDataFile("map\\message.bmp")};
         EXPECT_EQ(TheLoadScreen.filesLoaded, file);
@@ -411,8 +446,11 @@ TEST_F(EpisodesTest, TheCallbackDrawsOnEveryFourthFile) {
     EXPECT_EQ(drawnAfter, (std::vector<int>{4, 8, 12}));
     // A file found nowhere moves nothing.
     EXPECT_EQ(LoadDataFile("missing.bin"), nullptr);
-    EXPECT_EQ(TheLoadScreen.filesLoaded, 12);
+    EXPECT_EQ(TheLoadScreen.filesLoaded, 13);
     EXPECT_EQ(BackPixel(799, 340), To565(kFullBarColour));
+    // Without "Pics\\tollum.jpg" the picture and its caption are there all the same.
+    EXPECT_EQ(BackPixel(226, 451), To565(kLoadingColour));
+    EXPECT_GT(CountNot(TheLoadScreen.Picture(), 300, 230, 500, 260, To565(kLoadingColour)), 50);
 }
 
 }  // namespace

@@ -7,13 +7,18 @@
 
 #include "Engine/DataFile.h"
 #include "Engine/Input.h"
+#include "game/Config.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
 #include "game/GameTick.h"
+#include "game/Hero.h"
 #include "game/Level.h"
 #include "game/ScreenTestFixture.h"
 #include "game/Teleports.h"
+#include "game/screens/CompletedScreen.h"
+#include "game/screens/ScoreScreen.h"
+#include "game/screens/ScreenManager.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -152,9 +157,18 @@ TEST_F(GameTickTest, ALevelWithoutMonstersAndItsExitFlagEndsTheSessionAfter600Fr
     for (int i = 0; i < 598; ++i) GameTick();
     EXPECT_EQ(GameState.endCountdown, 1);
     EXPECT_TRUE(SessionRunning);
+    // The tick ends with the switch: the quick save key of that frame is not read.
+    static int saves = 0;
+    saves = 0;
+    GameScreenHooks hooks;
+    hooks.saveGame = [](int) { return ++saves; };
+    SetGameScreenHooks(hooks);
+    KeyPressed[64] = 1;  // F6
     GameTick();
     EXPECT_EQ(GameState.endCountdown, 0);
     EXPECT_FALSE(SessionRunning) << "the session ends as completed";
+    EXPECT_EQ(CurrentScreen(), &TheCompletedScreen);
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(GameTickTest, ADeadHeroStartsNoCountdown) {
@@ -166,6 +180,70 @@ TEST_F(GameTickTest, ADeadHeroStartsNoCountdown) {
     GameTick();
     EXPECT_EQ(GameState.endCountdown, 0);
     EXPECT_EQ(level->exitLevel, 1);
+    // A countdown already running goes on.
+    GameState.endCountdown = 10;
+    GameTick();
+    EXPECT_EQ(GameState.endCountdown, 9);
+}
+
+TEST_F(GameTickTest, FireOnGameOverEndsTheSessionAndOpensTheScoreScreenWithTheScore) {
+    GameState.lives = 0;
+    GameState.score = 4321;
+    hero->hp = 0;
+    GameTick();
+    ASSERT_EQ(GameState.gameOver, 1);
+    GameTick();
+    EXPECT_TRUE(SessionRunning) << "game over lasts until fire";
+    // Esc in the same frame still opens the exit menu first.
+    KeyState[29] = 0x80;  // fire held
+    KeyPressed[1] = 1;    // Esc
+    GameTick();
+    EXPECT_EQ(GameState.overlayMenuOpen, 1);
+    EXPECT_FALSE(SessionRunning);
+    EXPECT_EQ(CurrentScreen(), &TheScoreScreen);
+    EXPECT_EQ(TheScoreScreen.NewScore(), 4321);
+}
+
+TEST_F(GameTickTest, KeyCodesOutsideTheTablesAreUnboundActions) {
+    std::memset(KeyState, 0x80, sizeof KeyState);
+    std::memset(KeyPressed, 1, sizeof KeyPressed);
+    for (int code : {300, 256, -1, 0}) {
+        SCOPED_TRACE(code);
+        Settings.KeyBindings[ActionFire] = {0, code};
+        Settings.KeyBindings[ActionMap] = {0, code};
+        ++InputFrame;
+        EXPECT_EQ(GameActions::ActionFire(), 0);
+        EXPECT_EQ(GameActions::ActionMap(), 0);
+    }
+    Settings = GameSettings{};
+}
+
+// A press edge is read once per frame: every query of that frame gets the same answer.
+TEST_F(GameTickTest, AJoystickPressCountsForTheWholeFrameItHappensIn) {
+    Settings.Gamepad = 1;
+    JoystickRecord& stick = Joysticks[GameJoystick];
+    const int next = JoystickBindings[ActionNext].code;
+    const int map = JoystickBindings[ActionMap].code;
+    stick.buttons[next] = stick.buttons[map] = 1;
+    ++InputFrame;
+    EXPECT_EQ(GameActions::ActionNext(), 1);
+    EXPECT_EQ(GameActions::ActionNext(), 1) << "a second query in the same frame";
+    EXPECT_EQ(ReadPlayerActions().next, true) << "the hero reads the same edge";
+    EXPECT_EQ(GameActions::ActionMap(), 1);
+    EXPECT_EQ(GameActions::ActionMap(), 1);
+    ++InputFrame;
+    EXPECT_EQ(GameActions::ActionNext(), 0) << "held";
+    EXPECT_EQ(GameActions::ActionMap(), 0);
+    stick.buttons[next] = stick.buttons[map] = 0;
+    ++InputFrame;
+    EXPECT_EQ(GameActions::ActionNext(), 0);
+    stick.buttons[next] = 1;
+    ++InputFrame;
+    EXPECT_EQ(ReadPlayerActions().next, true);
+    EXPECT_EQ(GameActions::ActionNext(), 1);
+    stick.buttons[next] = 0;
+    Settings = GameSettings{};
+    ResetGameTick();
 }
 
 TEST_F(GameTickTest, AnExitTeleportWorksWhileDisabledOnlyOnceTheMainKeysAreFound) {
@@ -221,7 +299,8 @@ TEST_F(GameTickTest, CheatWordsMatchInAnyCaseAndAcrossTheRingsWrap) {
     Type("PLANKWURD");
     EXPECT_EQ(GameState.cheaterCount, 1);
     EXPECT_EQ(GameState.score, 10000);
-    for (int i = 0; i < 250; ++i) CheatInput('x');  // the next word straddles the wrap point
+    for (int i = 0; i < 244; ++i) CheatInput('x');  // the next word straddles the wrap point
+    ASSERT_EQ(CheatRing.position, 253);
     Type("cromfel");
     EXPECT_EQ(GameState.cheaterCount, 2);
     EXPECT_EQ(GameState.hasMap, 1);

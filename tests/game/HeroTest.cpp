@@ -108,6 +108,7 @@ protected:
     void Think(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             hero->now += 16;
+            ++InputFrame;
             ThinkingCreature = hero;
             hero->Think(set);
             std::memset(KeyPressed, 0, sizeof KeyPressed);

@@ -186,4 +186,41 @@ TEST(HighScoresTest, LoadAndSaveTheFileInTheWorkingFolder) {
     EXPECT_EQ(back.records[0].score, 20000);
 }
 
+// kr2data scores prints a table as the score screen reads it.
+TEST(HighScoresTest, TheDataToolPrintsATableAsTheScreenReadsIt) {
+    const std::string tool = testsupport::ToolPath("kr2data");
+    if (!testsupport::FileExists(tool))
+        GTEST_SKIP() << "kr2data is not built";
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir in(dir.path());
+    HighScoreTable t;
+    DefaultHighScores(t);
+    SetHighScoreName(t.records[0], "J\xF6rg\tX");
+    t.records[0].score = 2147483647;
+    const std::vector<std::uint8_t> bytes = EncodeHighScores(t);
+    testsupport::WriteFile("whole.hsc", std::string(bytes.begin(), bytes.end()));
+    testsupport::WriteFile("short.hsc", std::string(bytes.begin(), bytes.begin() + 100));
+
+    testsupport::ToolRun run = testsupport::RunTool(tool, {"scores", "whole.hsc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected = "1\tJ\xC3\xB6rg\\x09X\t2147483647\n";
+    for (int i = 1; i < kHighScoreRanks; ++i)
+        expected += std::to_string(i + 1) + "\t...\t" + std::to_string(20000 - 2000 * i) + "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+
+    run = testsupport::RunTool(tool, {"scores", "short.hsc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expected = "1\tJ\xC3\xB6rg\\x09X\t2147483647\n";
+    for (int i = 1; i < kHighScoreRanks; ++i) expected += std::to_string(i + 1) + "\t\t0\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_NE(run.err.find("kr2.hsc is short (100 bytes): 1 whole records read"), std::string::npos)
+        << run.err;
+
+    run = testsupport::RunTool(tool, {"scores", "missing.hsc"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot read 'missing.hsc'"), std::string::npos) << run.err;
+}
+
 }  // namespace

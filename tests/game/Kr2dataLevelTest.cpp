@@ -2,6 +2,7 @@
 // dumps compile back to the same bytes, and mistakes in the text name their line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "LevelFixtures.h"
@@ -116,6 +117,32 @@ TEST_F(Kr2dataLevelTest, DumpCompilesBackToTheSameBytes) {
     WriteFile("dumped.txt", dump.out);
     ASSERT_EQ(Kr2data({"level-compile", "dumped.txt", "b.lvl"}).status, 0);
     EXPECT_EQ(ReadFile("a.lvl"), ReadFile("b.lvl"));
+}
+
+TEST_F(Kr2dataLevelTest, EveryDemoLevelDumpsBackToItsOwnBytes) {
+    namespace fs = std::filesystem;
+    int levels = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KR_SOURCE_DIR) / "demo")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.rfind("Level_", 0) != 0 ||
+            entry.path().extension() != ".txt")
+            continue;
+        // Message files sit beside their levels under the same name; only level texts start
+        // with a level's keys.
+        const std::string text = ReadFile(entry.path().string());
+        if (text.find("\nbackground ") == std::string::npos)
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        WriteFile("level.txt", text);
+        ASSERT_EQ(Kr2data({"level-compile", "level.txt", "a.lvl"}).status, 0);
+        ToolRun dump = Kr2data({"level-dump", "a.lvl"});
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        WriteFile("dumped.txt", dump.out);
+        ASSERT_EQ(Kr2data({"level-compile", "dumped.txt", "b.lvl"}).status, 0);
+        EXPECT_EQ(ReadFile("a.lvl"), ReadFile("b.lvl"));
+        ++levels;
+    }
+    EXPECT_GT(levels, 0);
 }
 
 TEST_F(Kr2dataLevelTest, CompiledLevelLoadsIntoTheGame) {

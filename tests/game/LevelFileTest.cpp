@@ -119,6 +119,17 @@ TEST(LevelFileFormat, WriterGivesTheSameBytesForWhatTheReaderKeeps) {
     EXPECT_EQ(Bytes(WriteLevelFile(d)), f.b);
 }
 
+TEST(LevelFileFormat, NamesFillingTheirWholeFieldAreCutBeforeTheLastByte) {
+    Builder f = Header({0, 0, 0, 1, 1, 0});
+    f.Name(std::string(20, 'I'), 20).U16(1).U16(2).U16(3);
+    f.Name(std::string(64, 'S'), 64).U16(1).U16(2).U16(3).U32(4).U32(5);
+    LevelFileData d;
+    ASSERT_EQ(ParseLevelFile(Span(f.b), d), LevelFileStatus::Ok);
+    EXPECT_EQ(std::string(d.items.at(0).name), std::string(19, 'I'));
+    EXPECT_EQ(std::string(d.sounds.at(0).name), std::string(63, 'S'));
+    EXPECT_EQ(d.sounds[0].periodMax, 5);
+}
+
 TEST(LevelFileFormat, ShortFilesAndLyingCountsAreRejected) {
     const std::string file = SampleFile();
     LevelFileData d;
@@ -197,7 +208,8 @@ TEST_F(LevelLoadTest, ElementRecordsBecomeInstancesWithTheFileFlags) {
     element("Wall01", 128, 0, kRecordSolid | kRecordVisible | kRecordHiddenBlock);
     element("Gate", 300, 200, kRecordVisible);
     element("gate", 400, 200, kRecordVisible);
-    element("Wall01", 5000000, 0, kRecordSolid);  // far outside
+    element("Wall01", 5000000, 0, kRecordSolid);          // far outside
+    element("Wall01", 0, -2147483647 - 1, kRecordSolid);  // as far as the field goes
     Level& level = Load(Bytes(WriteLevelFile(d)));
 
     const ElementInstance& passable = level.elements[0];
@@ -230,7 +242,7 @@ TEST_F(LevelLoadTest, ElementRecordsBecomeInstancesWithTheFileFlags) {
     ASSERT_EQ(GateList.count, 2);
     EXPECT_EQ(GateList.columns[0], 2);
     EXPECT_EQ(GateList.rows[1], 1);
-    EXPECT_EQ(level.elements[6].flags, 0u);  // the far element was refused
+    EXPECT_EQ(level.elements[6].flags, 0u);  // the far elements were refused
     EXPECT_NE(log.find("lies outside the level"), std::string::npos);
     EXPECT_EQ(CurrentLevel, &level);
 }
@@ -324,9 +336,27 @@ TEST_F(LevelLoadTest, GemInsideElementsHideGemsOfTheNextColour) {
         EXPECT_GE(gem.y, 208.0f);
         EXPECT_LE(gem.y, 208.0f + 40 - 25);
     }
-    // 20 x 20 leaves no room for the random offset: the gem sits at the centre.
-    EXPECT_EQ(level.gems[2].x, 110.0f);
-    EXPECT_EQ(level.gems[2].y, 210.0f);
+    // 20 x 20 leaves no room for the random offset: the gem sits at (x + 8, y + 8).
+    EXPECT_EQ(level.gems[2].x, 108.0f);
+    EXPECT_EQ(level.gems[2].y, 208.0f);
+    EXPECT_EQ(level.gems[3].definition, 0);
+}
+
+TEST_F(LevelLoadTest, EveryGemInsideElementCountsASecretItem) {
+    LevelFileData d;
+    for (int i = 0; i < 5; ++i) {
+        LevelFileElement e;
+        std::snprintf(e.name, sizeof e.name, "%s", i == 4 ? "Wall01" : "Brick");
+        e.x = 32 * i;
+        e.flags = kRecordSolid | kRecordVisible;
+        d.elements.push_back(e);
+    }
+    // The fourth gem would be "GemBlue", which no definition holds: it is not placed, but
+    // its element still counts, as each of the others does.
+    Level& level = Load(Bytes(WriteLevelFile(d)));
+    EXPECT_EQ(GemCounter, 4);
+    EXPECT_EQ(GameState.secretItemsTotal, 4);
+    EXPECT_EQ(level.gems[2].definition, 12);
     EXPECT_EQ(level.gems[3].definition, 0);
 }
 
@@ -429,7 +459,7 @@ TEST_F(LevelLoadTest, CollisionGridTakesSolidLadderAndWaterCells) {
     EXPECT_EQ(level.GetCell(0, 1).flags, 0);
 }
 
-TEST_F(LevelLoadTest, SortingByPriorityKeepsBlocksOnTheirInstances) {
+TEST_F(LevelLoadTest, SortingByPriorityOrdersTheDrawingAndLeavesTheInstancesInFileOrder) {
     Level level(0);
     const int priorities[] = {5, 1, -1, 3, 1};  // -1: a free slot
     for (int i = 0; i < 5; ++i) {
@@ -442,11 +472,16 @@ TEST_F(LevelLoadTest, SortingByPriorityKeepsBlocksOnTheirInstances) {
     level.AddBlock(0, level.elements[0], kBlockEmpty);
     level.AddBlock(3, level.elements[3], kBlockHidden);
     SortLevelElements(level);
-    const int expectedX[] = {1, 4, 3, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(level.elements[i].x, expectedX[i]) << i;
-    EXPECT_EQ(level.elements[4].flags, 0u);
-    EXPECT_EQ(level.elements[level.blocks[0].instanceIndex].x, 0);
-    EXPECT_EQ(level.elements[level.blocks[1].instanceIndex].x, 3);
+    const int expectedOrder[] = {1, 4, 3, 0, 2, 5};  // then the other free slots
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(level.drawOrder[i], expectedOrder[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(level.elements[i].x, priorities[i] < 0 ? 0 : i) << i;
+    EXPECT_EQ(level.blocks[0].instanceIndex, 0);
+    EXPECT_EQ(level.blocks[1].instanceIndex, 3);
+    // Sorting again after the instances changed starts from the table, not the last order.
+    level.elements[1].sortPriority = 9;
+    SortLevelElements(level);
+    EXPECT_EQ(level.drawOrder[0], 4);
+    EXPECT_EQ(level.drawOrder[3], 1);
 }
 
 TEST_F(LevelLoadTest, FullGateListKeepsOneEntryPerGateLevel) {

@@ -86,6 +86,7 @@ protected:
         EpisodeSettings = EpisodeSettingsRecord{};
         GateList = GateListRecord{};
         GemCounter = 0;
+        GlobalSounds.fill(GlobalSound{});
         LevelsLoading = 0;
         EpisodeLoaded = 0;
         GameState = GameStateRecord{};

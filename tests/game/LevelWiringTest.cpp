@@ -110,8 +110,14 @@ TEST_F(LevelWiring, ASwitchMovesTheHeroAndTakesItsFollowersAlong) {
     EXPECT_EQ(moved.summoned, 1);
     EXPECT_EQ(moved.summonExpiry, 7777u);
     EXPECT_EQ(moved.hp, 7);
+    // The old copy is gone at once, before the old level ticks again.
+    ASSERT_EQ(Count(*At(2, 2)), 1) << "the follower left its old level; the other stayed";
+    EXPECT_EQ(At(2, 2)->creatures[1].get(), stayer);
     TickCachedLevels();
-    EXPECT_EQ(Count(*At(2, 2)), 1) << "the follower left its old level; the other stayed";
+    EXPECT_EQ(Count(*At(2, 2)), 1);
+    // Switching to the level the hero is in already takes nobody along again.
+    SwitchLevel(3, 2, 5, 280);
+    EXPECT_EQ(Count(*At(3, 2)), 1);
 }
 
 TEST_F(LevelWiring, ASwitchSetsUpTheLevelsFlamesAndAPartialRedrawRelightsTheGrid) {
@@ -159,6 +165,34 @@ TEST_F(LevelWiring, LevelFileCreaturesTakeTheirHitPointsBossFlagAndSpawnPoint) {
     EXPECT_EQ(maxHp, 55);
     EXPECT_FALSE(GetOrLoadLevel(7, 1)->SumBossHp(hp, maxHp));
     EXPECT_EQ(hp, 0);
+}
+
+TEST_F(LevelWiring, LevelFilesBringMonstersButNeverAHero) {
+    SwitchLevel(2, 2, 100, 100);
+    Creature* hero = CreateCreature(2, 2, 805, 300, 1, 1);
+    ASSERT_NE(hero, nullptr);
+    hero->switchesLevels = 1;
+    // The level beyond the one the hero walks into, loaded as its neighbour while the hero
+    // plays, holds heroes and types that do not exist.
+    BoundedCopyPath("Levels\\Test");
+    LevelFileData file;
+    for (int type : {1, 2, 0, 24, 255, kCountedType}) {
+        LevelFileCreature c;
+        c.type = static_cast<std::uint8_t>(type);
+        c.x = 300;
+        c.y = 200;
+        c.hitPoints = 10;
+        file.creatures.push_back(c);
+    }
+    Write(LevelFilePath(4, 2), levelfixtures::Bytes(WriteLevelFile(file)));
+    hero->SwitchLevelAtEdge();
+    EXPECT_EQ(HeroCreature, hero);
+    EXPECT_EQ(hero->x, 5);
+    EXPECT_EQ(hero->pParentLevel, At(3, 2));
+    ASSERT_EQ(Count(*At(4, 2)), 1);
+    EXPECT_EQ(At(4, 2)->creatures[0]->type, kCountedType);
+    EXPECT_NE(log.find("Creature of type 1 in level (4,2) is skipped"), std::string::npos);
+    EXPECT_NE(log.find("Creature of type 24 in level (4,2) is skipped"), std::string::npos);
 }
 
 TEST_F(LevelWiring, FreeingAllLevelsDeletesTheHeroAndTheCreatures) {

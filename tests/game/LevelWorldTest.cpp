@@ -109,8 +109,15 @@ TEST_F(WorldFixture, MapEdgesLoadNoNeighboursBeyondThem) {
     EXPECT_FALSE(At(79, 1)->HasGrid());
     EXPECT_EQ(LevelsWithGrid(), 5);
     // Outside the map nothing changes.
-    SwitchLevel(80, 0, 0, 0);
-    EXPECT_EQ(CurrentLevel, At(0, 39));
+    const auto before = Recent();
+    for (P outside : {P{80, 0}, P{-1, 3}, P{0, 40}, P{5, -1}}) {
+        log.clear();
+        SwitchLevel(outside.first, outside.second, 0, 0);
+        EXPECT_EQ(CurrentLevel, At(0, 39));
+        EXPECT_EQ(CurrentMapColumn, 0);
+        EXPECT_EQ(Recent(), before);
+        EXPECT_NE(log.find("lies outside the map"), std::string::npos);
+    }
 }
 
 TEST_F(WorldFixture, BackAndForthKeepsBothLevelsWithFreshGrids) {
@@ -160,6 +167,30 @@ TEST_F(WorldFixture, HazardOnlyElementsStayOutOfTheGrid) {
     EXPECT_EQ(level->GetCell(2, 2).flags, 0);
 }
 
+TEST_F(WorldFixture, GridCellsAreThoseAnInstanceCoversWhole) {
+    Level* level = GetOrLoadLevel(1, 1);
+    ElementInstance* wide = level->PlaceElement(0, 0, "Block");
+    ElementInstance* narrow = level->PlaceElement(0, 160, "Block");
+    ElementInstance* pool = level->PlaceElement(320, 320, "Spikes");
+    ElementInstance* lid = level->PlaceElement(320, 320, "Spikes");
+    ASSERT_TRUE(wide && narrow && pool && lid);
+    wide->height = 16;   // 32 x 16: two cells of row 0
+    narrow->width = 15;  // less than a cell wide: none
+    pool->water = 3;
+    lid->water = 0;  // a later solid instance with no water clears the water
+    lid->flags |= kInstanceSolid;
+    level->BuildCollisionGrid();
+    EXPECT_EQ(level->GetCell(0, 0).flags, kCellSolid);
+    EXPECT_EQ(level->GetCell(0, 1).flags, kCellSolid);
+    EXPECT_EQ(level->GetCell(1, 0).flags, 0);
+    EXPECT_EQ(level->GetCell(0, 2).flags, 0);
+    EXPECT_EQ(level->GetCell(10, 0).flags, 0);
+    EXPECT_EQ(level->GetCell(20, 20).flags, kCellSolid);
+    EXPECT_EQ(level->GetCell(20, 20).water, 0);
+    EXPECT_EQ(level->GetCell(20, 20).hazard, 9);
+    EXPECT_TRUE(level->WaterCells().empty());
+}
+
 TEST_F(WorldFixture, EmptyBlockTakesFiveHitsAndPaysFifty) {
     Level& level = *GetOrLoadLevel(1, 1);
     LevelBlock& block = Block(level, 96, 96, kBlockEmpty);
@@ -181,6 +212,33 @@ TEST_F(WorldFixture, EmptyBlockTakesFiveHitsAndPaysFifty) {
     // Gone: no further hit, no further pay.
     EXPECT_EQ(HitEmptyBlock(level, probe), 1);
     EXPECT_EQ(GameState.score, 50);
+}
+
+TEST_F(WorldFixture, ABlockAtThePictureEdgeRedrawsOnlyInsideThePicture) {
+    Level& level = *GetOrLoadLevel(1, 1);
+    std::snprintf(level.background, sizeof level.background, "Block");  // 32 x 32 tiles
+    Block(level, 784, 528, kBlockEmpty);  // reaches 16 pixels past the right and bottom
+    for (int hit = 0; hit < 5; ++hit) HitEmptyBlock(level, BlockProbe{790, 535, 0, 0, false});
+    ASSERT_EQ(PartialRedraw, 1);
+    EXPECT_EQ(DrawClipRect.left, 784);
+    EXPECT_EQ(DrawClipRect.top, 528);
+    EXPECT_EQ(DrawClipRect.right, 800);
+    EXPECT_EQ(DrawClipRect.bottom, 544);
+    // The redraw writes into the exact picture: nothing of an element that reaches past
+    // the edge lands beyond its end.
+    ASSERT_NE(level.PlaceElement(784, 528, "Block"), nullptr);
+    std::vector<std::uint16_t> picture(800 * 544, 0);
+    level.Draw(picture.data(), 800);
+    EXPECT_EQ(picture.back(), RgbTo16(0x808080));
+    EXPECT_EQ(picture[527 * 800 + 799], 0);
+    PartialRedraw = 0;
+
+    // Far outside in every direction: an empty rectangle.
+    SetDrawClipRect(-5000000000LL, 900, 5000000000LL, -3);
+    EXPECT_EQ(DrawClipRect.left, 0);
+    EXPECT_EQ(DrawClipRect.right, 800);
+    EXPECT_EQ(DrawClipRect.top, 544);
+    EXPECT_EQ(DrawClipRect.bottom, 0);
 }
 
 TEST_F(WorldFixture, BlockHitsCountPointsAroundTheProjectile) {
@@ -271,6 +329,25 @@ TEST_F(WorldFixture, DrawingTilesTheBackgroundAndClosesTheGate) {
     EXPECT_EQ(buffer[300 * 800 + 400], RgbTo16(0x00FF00));
 }
 
+TEST_F(WorldFixture, ElementsAreDrawnBySortPriorityWhileTheTableKeepsFileOrder) {
+    WriteElements("*ELEMENT Red\n{\n}\n*ELEMENT Green\n{\n}\n");
+    Write("Elements/Red.jpg", Picture(16, 16, 0xFF0000));
+    Write("Elements/Green.jpg", Picture(16, 16, 0x00FF00));
+    ASSERT_EQ(LoadGroups(), 1);
+    SwitchLevel(2, 0, 0, 0);
+    ElementInstance* red = CurrentLevel->PlaceElement(100, 100, "Red");
+    ElementInstance* green = CurrentLevel->PlaceElement(100, 100, "Green");
+    ASSERT_TRUE(red && green);
+    red->sortPriority = 5;  // drawn last, on top
+    green->sortPriority = 1;
+    std::vector<std::uint16_t> buffer(800 * 544, 0);
+    PartialRedraw = 0;
+    DrawLevelElements(buffer.data(), 800);
+    EXPECT_EQ(buffer[100 * 800 + 100], RgbTo16(0xFF0000));
+    EXPECT_STREQ(CurrentLevel->elements[0].name, "Red");
+    EXPECT_STREQ(CurrentLevel->elements[1].name, "Green");
+}
+
 // ---- ambient sounds ----
 
 class AmbientSoundTest : public WorldFixture {
@@ -324,6 +401,52 @@ TEST_F(AmbientSoundTest, EmittersWaitTheirPeriodAndSilencedGlobalsStayQuiet) {
     TickAmbientSounds();
     EXPECT_FALSE(Played("Level.Wind"));
     EXPECT_GT(GlobalSounds[0].nextPlayTime, platform::TimeMs());
+}
+
+TEST_F(AmbientSoundTest, NextTimesStayInsideTheirPeriodsWhateverTheFileGives) {
+    Level* level = GetOrLoadLevel(4, 4);
+    SwitchLevel(4, 4, 0, 0);
+    struct Case {
+        int min, max;
+        std::int64_t lowest, highest;  // of the delay after now
+    };
+    const Case cases[] = {
+        {1000, 3000, 1000, 2999},
+        {1000, 1000, 1000, 1000},  // max not above min: exactly the minimum
+        {2500, 700, 2500, 2500},
+        {-2147483647 - 1, 2147483647, 0, 2147483646},  // a spread past 32 bits
+        {2147483647, -2147483647 - 1, 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min);
+        for (int round = 0; round < 20; ++round) {
+            level->emitters = {};
+            level->AddSoundEmitter("Level.Drip", 400, 100, 80, c.min, c.max);
+            const std::uint32_t now = platform::TimeMs();
+            level->ArmEmitters(1);  // armed: the same period
+            const std::int64_t armed = level->emitters[0].nextPlayTime - now;
+            EXPECT_GE(armed, c.lowest);
+            EXPECT_LE(armed, c.highest);
+            level->emitters[0].nextPlayTime = now;
+            TickAmbientSounds();
+            EXPECT_TRUE(Played("Level.Drip"));
+            const std::int64_t next = level->emitters[0].nextPlayTime - now;
+            EXPECT_GE(next, c.lowest);
+            EXPECT_LE(next, c.highest);
+        }
+    }
+    // Global sounds draw from 0 .. max - min, both ends included, and pan positions off the
+    // screen to the edge.
+    AddGlobalSound("Level.Wind", 2147483647, 0, 50, 1000, 1001);
+    std::vector<std::uint32_t> delays;
+    for (int round = 0; round < 40; ++round) {
+        GlobalSounds[0].nextPlayTime = 0;
+        TickAmbientSounds();
+        EXPECT_TRUE(Played("Level.Wind"));
+        delays.push_back(GlobalSounds[0].nextPlayTime - platform::TimeMs());
+    }
+    EXPECT_EQ(*std::min_element(delays.begin(), delays.end()), 1000u);
+    EXPECT_EQ(*std::max_element(delays.begin(), delays.end()), 1001u);
 }
 
 // ---- lifts ----

@@ -80,10 +80,11 @@ TEST_F(FloatingNumbersTest, LeavingSidewaysFreesAndClearEmptiesAll) {
     EXPECT_EQ(FloatingNumbers[1].value, 0);
 }
 
-// A 100 x 8 digit sheet: digit d fills columns 10d .. 10d + 9 with blue level d + 1, so a
-// pixel tells which digit was drawn there.
+// A 100 x 16 digit sheet: in the top eight rows ("digits1") digit d fills columns
+// 10d .. 10d + 9 with blue level d + 1, in the lower eight ("digitsRed") with blue level
+// d + 11, so a pixel tells which digit of which sprite was drawn there.
 std::string DigitSheetBmp() {
-    const int w = 100, h = 8, rowBytes = w * 3;
+    const int w = 100, h = 16, rowBytes = w * 3;
     std::string out(54 + rowBytes * h, '\0');
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -99,7 +100,9 @@ std::string DigitSheetBmp() {
     out[28] = 24;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out[54 + y * rowBytes + x * 3] = static_cast<char>((x / 10 + 1) * 8);
+            // Rows are stored bottom-up: file row y is picture row h - 1 - y.
+            out[54 + y * rowBytes + x * 3] =
+                static_cast<char>((x / 10 + (h - 1 - y >= 8 ? 11 : 1)) * 8);
     return out;
 }
 
@@ -110,7 +113,10 @@ protected:
         testsupport::WriteFile("fonts/digits.pcx", DigitSheetBmp());
         testsupport::WriteFile("fonts/digits.frm",
                                "[Sprite 1]\nname=digits1\nrectsx=0,0,10,8\n"
-                               "[Sprite 2]\nname=digitsRed\nrectsx=0,0,10,8\n");
+                               "[Sprite 2]\nname=digitsRed\nrectsx=0,8,10,8\n"
+                               "[Sprite 3]\nname=farRight\nrect=2147483640,0,2147483647,8\n"
+                               "[Sprite 4]\nname=tooWide\nrect=-2147483648,0,2147483647,8\n"
+                               "[Sprite 5]\nname=wideSteps\nrect=0,0,1073741824,8\n");
         ASSERT_EQ(DigitsFrames.Init("fonts\\digits.frm"), 1);
         LoadHudSurfaces();
         ASSERT_NE(Hud.digits, nullptr);
@@ -129,7 +135,7 @@ protected:
         UnlockSurface(BackBuffer);
         if (p == 0xFFFF)
             return -1;
-        return (p & 0x1F) / 1 - 1;  // blue level (d + 1) x 8 in 8-bit is d + 1 in 5-bit
+        return (p & 0x1F) - 1;  // blue level (d + 1) x 8 in 8-bit is d + 1 in 5-bit
     }
     gfxtest::LoggedFolder folder_;
 };
@@ -138,8 +144,13 @@ TEST_F(PanelDrawTest, NumbersAreDrawnWithoutLeadingZerosAtElevenPixelSteps) {
     struct Case {
         int value;
         std::string digits;
-    } cases[] = {
-        {0, "0"}, {7, "7"}, {1050, "1050"}, {999999999, "999999999"}, {2000000000, "999999999"}};
+    } cases[] = {{0, "0"},
+                 {7, "7"},
+                 {1050, "1050"},
+                 {999999999, "999999999"},
+                 {-5, "0"},
+                 {2000000000, "999999999"},
+                 {2147483647, "999999999"}};
     for (const Case& c : cases) {
         BackBuffer->Fill(nullptr, 0xFFFF);
         DrawNumber(BackBuffer, 100, 200, c.value, "digits1");
@@ -152,12 +163,27 @@ TEST_F(PanelDrawTest, NumbersAreDrawnWithoutLeadingZerosAtElevenPixelSteps) {
     }
 }
 
-TEST_F(PanelDrawTest, FloatingNumbersDrawTheirAbsoluteValue) {
+// Sprite rectangles past the coordinate range draw nothing rather than overflow.
+TEST_F(PanelDrawTest, AbsurdDigitRectanglesDrawNothing) {
+    for (const char* sprite : {"farRight", "tooWide", "wideSteps"}) {
+        BackBuffer->Fill(nullptr, 0xFFFF);
+        DrawNumber(BackBuffer, 100, 200, 987654321, sprite);
+        EXPECT_EQ(DigitAt(105, 204), -1) << sprite;
+    }
+    // A place at the end of the range stops before a step would pass it.
+    DrawNumber(BackBuffer, 2147483640, 200, 987654321, "digits1");
+    DrawNumber(BackBuffer, -2147483647, 200, 987654321, "digits1");
+}
+
+TEST_F(PanelDrawTest, FloatingNumbersDrawTheirAbsoluteValueRedWhenNegative) {
     ClearFloatingNumbers();
     SpawnFloatingNumber(300, 100, -42);
+    SpawnFloatingNumber(300, 300, 42);
     DrawFloatingNumbers(BackBuffer);
-    EXPECT_EQ(DigitAt(305, 104), 4);
-    EXPECT_EQ(DigitAt(316, 104), 2);
+    EXPECT_EQ(DigitAt(305, 104), 14);  // "digitsRed" 4
+    EXPECT_EQ(DigitAt(316, 104), 12);
+    EXPECT_EQ(DigitAt(305, 304), 4);  // "digits1"
+    EXPECT_EQ(DigitAt(316, 304), 2);
     ClearFloatingNumbers();
 }
 

@@ -141,6 +141,15 @@ TEST(ScorePostMessages, TheSixtyFifthLineIsDropped) {
     ResetShared();
 }
 
+TEST(ScorePostRequest, TimeoutsAndHeaders) {
+    const platform::HttpRequest r = ScorePostRequest("http://127.0.0.1:1/x?a=1", "a=1");
+    EXPECT_EQ(r.connectTimeoutMs, 15000);
+    EXPECT_EQ(r.totalTimeoutMs, 30000);
+    EXPECT_EQ(r.agent, "Kestrunde II online session");
+    EXPECT_EQ(r.body, "a=1");
+    for (const std::string& h : r.headers) EXPECT_NE(h.rfind("User-Agent", 0), 0u) << h;
+}
+
 class ScorePostWorker : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -151,7 +160,8 @@ protected:
     }
     void TearDown() override {
         JoinScorePostWorkers();
-        ScoreServerUrl = kDefaultScoreServerUrl;
+        ScorePostFailThreadStart = false;
+        Settings.ScoreServerUrl = kDefaultScoreServerUrl;
         ResetShared();
     }
 };
@@ -175,6 +185,8 @@ TEST_F(ScorePostWorker, LinesAndFlagsForEachOutcome) {
          {">Server returned: Maintenance", ">Undefined error. Trying again."},
          0},
         {HttpReplyBytes(500, "OK"), {">The server answered with HTTP status 500", hint}, 1},
+        {HttpReplyBytes(302, "OK"), {">The server answered with HTTP status 302", hint}, 1},
+        {HttpReplyBytes(307, "OK"), {">The server answered with HTTP status 307", hint}, 1},
         // Truncated: a length of 100 announced, 2 bytes sent.
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nOK",
          {">The connection with the server was terminated abnormally", hint},
@@ -187,10 +199,11 @@ TEST_F(ScorePostWorker, LinesAndFlagsForEachOutcome) {
     for (const Row& row : rows) {
         std::unique_ptr<LocalHttpServer> server;
         if (row.reply.empty()) {
-            ScoreServerUrl = "http://127.0.0.1:" + std::to_string(testsupport::RefusingPort());
+            Settings.ScoreServerUrl =
+                "http://127.0.0.1:" + std::to_string(testsupport::RefusingPort());
         } else {
             server = std::make_unique<LocalHttpServer>(row.reply);
-            ScoreServerUrl = server->Url() + "/";  // a trailing slash is allowed
+            Settings.ScoreServerUrl = server->Url() + "/";  // a trailing slash is allowed
         }
         {
             std::lock_guard<std::mutex> hold(ScorePostLock);
@@ -211,6 +224,52 @@ TEST_F(ScorePostWorker, LinesAndFlagsForEachOutcome) {
                       0u);
         }
     }
+}
+
+TEST_F(ScorePostWorker, AnAbandonedWorkerNeitherEndsNorWritesIntoTheNextAttempt) {
+    LocalHttpServer first(HttpReplyBytes(200, "OK"), /*stall=*/true);
+    Settings.ScoreServerUrl = first.Url();
+    ASSERT_EQ(StartScorePost(Form("A", "", "", "", ""), 1), 1);
+    ASSERT_TRUE(first.WaitForRequests(1));
+    StopScorePost();
+
+    LocalHttpServer second(HttpReplyBytes(200, "CRC is wrong!"), /*stall=*/true);
+    Settings.ScoreServerUrl = second.Url();
+    ASSERT_EQ(StartScorePost(Form("B", "", "", "", ""), 2), 1);
+    ASSERT_TRUE(second.WaitForRequests(1));
+    const Shared started = Snapshot();
+    first.Release();  // the first worker may finish now
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Snapshot(), started);
+
+    second.Release();
+    ASSERT_TRUE(WaitForDone());
+    EXPECT_EQ(Snapshot().lines, (std::vector<std::string>{">Connecting to server. Please wait..",
+                                                          ">Sending your result...",
+                                                          ">Server returned: CRC is wrong!"}));
+}
+
+TEST_F(ScorePostWorker, QuittingWhileAWorkerWaitsEndsWithinTheJoinTimeout) {
+    LocalHttpServer server(HttpReplyBytes(200, "OK"), /*stall=*/true);
+    Settings.ScoreServerUrl = server.Url();
+    ASSERT_EQ(StartScorePost(Form("A", "", "", "", ""), 1), 1);
+    ASSERT_TRUE(server.WaitForRequests(1));
+    const Shared before = Snapshot();
+    const auto start = std::chrono::steady_clock::now();
+    EndScorePostWorkers();
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(kScorePostExitJoinMs + 500));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ScorePostWorker, AThreadThatCannotStartOffersToTryAgain) {
+    ScorePostFailThreadStart = true;
+    EXPECT_EQ(StartScorePost(Form("A", "", "", "", ""), 1), 0);
+    ScorePostFailThreadStart = false;
+    const Shared s = Snapshot();
+    EXPECT_EQ(s.lines, (std::vector<std::string>{">Could not start the upload."}));
+    EXPECT_EQ(s.done, 1);
+    EXPECT_EQ(s.retry, 1);
 }
 
 // The score screen starting the post through its default steps.
@@ -237,7 +296,8 @@ protected:
     }
     void TearDown() override {
         JoinScorePostWorkers();
-        ScoreServerUrl = kDefaultScoreServerUrl;
+        ScorePostFailThreadStart = false;
+        Settings.ScoreServerUrl = kDefaultScoreServerUrl;
         ResetShared();
         ScreenFixture::TearDown();
     }
@@ -277,7 +337,7 @@ protected:
 
 TEST_F(ScorePostFromTheScreen, APostThatSucceedsOffersTheWebPage) {
     LocalHttpServer server(HttpReplyBytes(200, "OK"));
-    ScoreServerUrl = server.Url();
+    Settings.ScoreServerUrl = server.Url();
     std::strcpy(Settings.UserName, "Ann");
     std::strcpy(Settings.UserAge, "33");
     std::strcpy(Settings.UserEmail, "ann@example.org");
@@ -299,9 +359,11 @@ TEST_F(ScorePostFromTheScreen, APostThatSucceedsOffersTheWebPage) {
     EXPECT_EQ(request.rfind("GET /kr2best/score.php3?" + params + " HTTP/1.1\r\n", 0), 0u)
         << request;
     for (const char* line :
-         {"\r\nAccept: text/*,*/*\r\n", "\r\nUser-Agent: Kestrunde II online client.\r\n",
-          "\r\nContent-type: application/x-httpd-cgi\r\n", "\r\nReferer: KestrundeII game\r\n"})
+         {"\r\nAccept: text/*,*/*\r\n", "\r\nUser-Agent: Kestrunde II online session\r\n",
+          "\r\nContent-type: application/x-httpd-cgi\r\n", "\r\nReferer: KestrundeII game\r\n",
+          "\r\nCache-Control: no-cache\r\n", "\r\nPragma: no-cache\r\n"})
         EXPECT_NE(request.find(line), std::string::npos) << line;
+    EXPECT_EQ(request.find("User-Agent", request.find("User-Agent") + 1), std::string::npos);
     EXPECT_EQ(request.substr(request.size() - params.size() - 4), "\r\n\r\n" + params);
 
     const Shared s = Snapshot();
@@ -309,14 +371,18 @@ TEST_F(ScorePostFromTheScreen, APostThatSucceedsOffersTheWebPage) {
                                                  ">Sending your result...", ">Server returned: OK",
                                                  ">Your result has been sent."}));
     EXPECT_EQ(s.retry, 0);
-    EXPECT_NE(folder.log().find("Params:" + params + "\n"), std::string::npos);
+    // The log holds the score, and nothing the player typed into the form.
+    EXPECT_NE(folder.log().find("Params:score=19000\n"), std::string::npos);
+    for (const char* typed :
+         {"ann@example.org", "ann%40example.org", "age=", "Ann", "NZ", "bye", "crc="})
+        EXPECT_EQ(folder.log().find(typed), std::string::npos) << typed;
     EXPECT_NE(folder.log().find("Server returned: OK\n"), std::string::npos);
     EXPECT_EQ(folder.log().find("Need send again"), std::string::npos);
 }
 
 TEST_F(ScorePostFromTheScreen, EscAbandonsTheRequestAndItsWorkerTouchesNothingAfter) {
     LocalHttpServer server(HttpReplyBytes(200, "OK"), /*stall=*/true);
-    ScoreServerUrl = server.Url();
+    Settings.ScoreServerUrl = server.Url();
     SendFromTheForm("x");
     ASSERT_TRUE(server.WaitForRequests(1));
     Frame();
@@ -342,8 +408,25 @@ TEST_F(ScorePostFromTheScreen, EscAbandonsTheRequestAndItsWorkerTouchesNothingAf
     EXPECT_EQ(TheScoreScreen.State(), ScoreStateTable);
 }
 
+TEST_F(ScorePostFromTheScreen, AWorkerThatCannotStartLeadsToTheRetryChoice) {
+    ScorePostFailThreadStart = true;
+    SendFromTheForm("");
+    ScorePostFailThreadStart = false;
+    Frame();
+    ASSERT_EQ(TheScoreScreen.State(), ScoreStatePostResult);
+    EXPECT_EQ(Snapshot().lines, (std::vector<std::string>{">Could not start the upload."}));
+    EXPECT_NE(folder.log().find("Need send again\n"), std::string::npos);
+
+    LocalHttpServer server(HttpReplyBytes(200, "OK"));
+    Settings.ScoreServerUrl = server.Url();
+    MenuFrame({kKeyEnter});  // "Score_Again"
+    ASSERT_EQ(TheScoreScreen.State(), ScoreStateSending);
+    ASSERT_TRUE(WaitForDone());
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(ScorePostFromTheScreen, AFailedPostCanBeSentAgain) {
-    ScoreServerUrl = "http://127.0.0.1:" + std::to_string(testsupport::RefusingPort());
+    Settings.ScoreServerUrl = "http://127.0.0.1:" + std::to_string(testsupport::RefusingPort());
     SendFromTheForm("");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (TheScoreScreen.State() == ScoreStateSending &&
@@ -357,7 +440,7 @@ TEST_F(ScorePostFromTheScreen, AFailedPostCanBeSentAgain) {
 
     // "Score_Again" starts a new request, with fresh lines.
     LocalHttpServer server(HttpReplyBytes(200, "OK"));
-    ScoreServerUrl = server.Url();
+    Settings.ScoreServerUrl = server.Url();
     MenuFrame({kKeyEnter});
     ASSERT_EQ(TheScoreScreen.State(), ScoreStateSending);
     ASSERT_TRUE(WaitForDone());

@@ -321,9 +321,34 @@ TEST_F(ScoreScreenTest, PostQuestionFormAndResult) {
     ASSERT_EQ(S().State(), ScoreStatePostResult);
     EXPECT_EQ(Calls.stops, 2);
     EXPECT_EQ(folder.log().find("Need send again"), std::string::npos);
+    Settings.HighScorePageUrl = "http://scores.example.org/kr2best/";
     MenuFrame({kKeyEnter});
     EXPECT_EQ(S().State(), ScoreStateTable);
-    EXPECT_EQ(Calls.pages, (std::vector<std::string>{HighScorePageUrl}));
+    EXPECT_EQ(Calls.pages, (std::vector<std::string>{"http://scores.example.org/kr2best/"}));
+}
+
+TEST_F(ScoreScreenTest, AnEmptyPageAddressOpensNoBrowser) {
+    Settings.HighScorePageUrl = "";
+    OpenAfterGame(19000);
+    EnterName("A");
+    MenuFrame({kKeyEnter});
+    ASSERT_EQ(S().State(), ScoreStatePostForm);
+    for (int i = 0; i < 2; ++i) MenuFrame({}, {kKeyUp});
+    ASSERT_EQ(S().FormRow(), 5);
+    Frames(10);
+    Type("\r");
+    Frame();
+    ASSERT_EQ(S().State(), ScoreStateSending);
+    {
+        std::lock_guard<std::mutex> hold(ScorePostLock);
+        ScorePostDone = 1;
+        ScorePostRetry = 0;
+    }
+    Frame();
+    ASSERT_EQ(S().State(), ScoreStatePostResult);
+    MenuFrame({kKeyEnter});
+    EXPECT_EQ(S().State(), ScoreStateTable);
+    EXPECT_TRUE(Calls.pages.empty());
 }
 
 TEST_F(ScoreScreenTest, BackAndCancelLeadToTheTable) {

@@ -46,9 +46,9 @@ inline std::uint16_t To565(std::uint32_t rgb) {
                                       ((rgb >> 3) & 0x001F));
 }
 
-// A 24-bit bottom-up BMP of one colour, with an optional border of another.
-inline std::string SolidBmp(int w, int h, std::uint32_t colour, int border = 0,
-                            std::uint32_t borderColour = 0) {
+// A 24-bit bottom-up BMP whose pixel (x, y), y counted from the top, is colour(x, y).
+template <typename Colour>
+std::string PatternBmp(int w, int h, Colour&& colour) {
     const int rowBytes = (w * 3 + 3) & ~3;
     std::string out(54 + static_cast<std::size_t>(rowBytes) * h, '\0');
     auto put32 = [&](std::size_t at, std::uint32_t v) {
@@ -65,8 +65,7 @@ inline std::string SolidBmp(int w, int h, std::uint32_t colour, int border = 0,
     out[28] = 24;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const bool edge = x < border || y < border || x >= w - border || y >= h - border;
-            const std::uint32_t c = edge ? borderColour : colour;
+            const std::uint32_t c = colour(x, h - 1 - y);
             const std::size_t at = 54 + static_cast<std::size_t>(y) * rowBytes + x * 3;
             out[at] = static_cast<char>(c & 0xFF);
             out[at + 1] = static_cast<char>((c >> 8) & 0xFF);
@@ -74,6 +73,15 @@ inline std::string SolidBmp(int w, int h, std::uint32_t colour, int border = 0,
         }
     }
     return out;
+}
+
+// A BMP of one colour, with an optional border of another.
+inline std::string SolidBmp(int w, int h, std::uint32_t colour, int border = 0,
+                            std::uint32_t borderColour = 0) {
+    return PatternBmp(w, h, [&](int x, int y) {
+        const bool edge = x < border || y < border || x >= w - border || y >= h - border;
+        return edge ? borderColour : colour;
+    });
 }
 
 // UTF-16LE bytes of an ASCII text.
@@ -219,6 +227,7 @@ protected:
             KeyPressed[k] = 1;
         }
         platform::AdvanceVirtualTime(16);
+        ++InputFrame;  // what the frame's poll does
         TickScreen();
     }
     static void Frames(int n, std::initializer_list<int> held = {}) {

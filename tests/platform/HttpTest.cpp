@@ -97,6 +97,51 @@ TEST(HttpTest, AnOversizedReplyFails) {
     EXPECT_EQ(reply.body.size(), 1000u);
 }
 
+// Replies that are not HTTP, or whose headers outgrow every limit, fail with their own text.
+TEST(HttpTest, MalformedRepliesFailWithTheirOwnText) {
+    struct Row {
+        std::string reply;
+        int error;
+        const char* text;
+    };
+    std::string manyHeaders = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 4000; ++i)
+        manyHeaders += "X-Filler-" + std::to_string(i) + ": abcdefghij\r\n";
+    const Row rows[] = {
+        {"SSH-2.0-OpenSSH_9.2\r\n\r\n", platform::HttpErrorInvalidServerResponse,
+         "The server response could not be parsed"},
+        {"HTTP/1.1 200 OK\r\nX-Long: " + std::string(200000, 'a') + "\r\n\r\nOK",
+         platform::HttpErrorReplyTooLarge, "The server's reply is too large"},
+        {manyHeaders + "\r\nOK", platform::HttpErrorReplyTooLarge,
+         "The server's reply is too large"},
+    };
+    for (const Row& row : rows) {
+        LocalHttpServer server(row.reply);
+        int error = 0;
+        std::string text;
+        platform::HttpReply reply;
+        EXPECT_EQ(platform::HttpGet(RequestTo(server.Url() + "/x"), &reply, &error, &text), 0)
+            << row.reply.substr(0, 20);
+        EXPECT_EQ(error, row.error) << row.reply.substr(0, 20);
+        EXPECT_EQ(text, row.text) << row.reply.substr(0, 20);
+    }
+}
+
+// A server that sends a byte a second ends the request after the low-speed time, long
+// before the total timeout.
+TEST(HttpTest, ATricklingServerFailsAfterTheLowSpeedTime) {
+    LocalHttpServer server(HttpReplyBytes(200, "OK"), /*stall=*/false, /*trickleMs=*/1000);
+    platform::HttpRequest r = RequestTo(server.Url() + "/slow");
+    r.lowSpeedSeconds = 2;
+    int error = 0;
+    std::string text;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::HttpGet(r, nullptr, &error, &text), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    EXPECT_EQ(error, platform::HttpErrorTimeout);
+    EXPECT_EQ(text, "The operation timed out");
+}
+
 TEST(HttpTest, CancelFromAnotherThreadEndsARequestMidway) {
     LocalHttpServer server(HttpReplyBytes(200, "late"), /*stall=*/true);
     platform::HttpCancel cancel;

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
@@ -80,6 +87,35 @@ TEST(FileIO, AtomicWriteReplacesAndLeavesNoTemporary) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST(FileIO, KilledWritesLeaveNothingBehindAndTheModeIsKept) {
+    TempDir dir;
+    const std::string p = dir / "shot.bin";
+    ASSERT_TRUE(platform::WriteFileAtomic(p, std::string_view("old")));
+    ASSERT_EQ(chmod(p.c_str(), 0600), 0);
+    const std::vector<std::uint8_t> big(4 << 20, 0x5A);
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) platform::WriteFileAtomic(p, big);
+        }
+        usleep(static_cast<useconds_t>(3000 + round * 2500));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(platform::WriteFileAtomic(p, std::string_view("new")));
+    auto data = platform::ReadWholeFile(p);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "new");
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.bin"});
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(FileIO, FailedWriteKeepsOldFileAndReportsFailure) {
     TempDir dir;
     EXPECT_FALSE(platform::WriteFileAtomic(dir / "missing/out.bin", std::string_view("x")));
@@ -87,14 +123,72 @@ TEST(FileIO, FailedWriteKeepsOldFileAndReportsFailure) {
     EXPECT_FALSE(platform::ReadWholeFile(dir.path()));  // a folder is not a file
 }
 
+// Sets an environment variable for the scope (unset for none) and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 TEST(InstanceLock, SecondHolderIsRefusedUntilReleased) {
     TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
     platform::InstanceLock first, second;
     EXPECT_EQ(first.Acquire("KR2.exe running"), 1);
     EXPECT_EQ(second.Acquire("KR2.exe running"), 0);
     first.Release();
     EXPECT_EQ(second.Acquire("KR2.exe running"), 1);
     EXPECT_EQ(platform::InstanceLock::LockPath("KR2.exe running").rfind(dir.path(), 0), 0u);
-    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder the lock lives in a folder of the user's own; a folder or lock
+// file that others could have prepared is refused rather than trusted.
+TEST(InstanceLock, FallbackFolderIsPrivateAndForeignLocksAreRefused) {
+    TempDir tmp;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+    const std::string folder = platform::InstanceLock::LockFolder();
+    const std::string path = platform::InstanceLock::LockPath("KR2.exe running");
+    EXPECT_EQ(path.rfind(folder + "/", 0), 0u);
+    {
+        platform::InstanceLock first, second;
+        EXPECT_EQ(first.Acquire("KR2.exe running"), 1);
+        EXPECT_EQ(second.Acquire("KR2.exe running"), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+
+    platform::InstanceLock lock;
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // open to everyone: not private
+    EXPECT_EQ(lock.Acquire("KR2.exe running"), -1);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "elsewhere").c_str(), path.c_str()), 0);  // a planted link
+    EXPECT_EQ(lock.Acquire("KR2.exe running"), -1);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "elsewhere"));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    if (geteuid() == 0) {  // a lock file of another user
+        testsupport::WriteFile(path, "");
+        ASSERT_EQ(chown(path.c_str(), 4242, 4242), 0);
+        EXPECT_EQ(lock.Acquire("KR2.exe running"), -1);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    EXPECT_EQ(lock.Acquire("KR2.exe running"), 1);
 }

@@ -380,9 +380,11 @@ INSTANTIATE_TEST_SUITE_P(Both, Raster,
                                                     : std::string("Reference");
                          });
 
-TEST(RasterAgreement, SteppingMatchesReferenceOnRandomScenes) {
-    std::mt19937 gen(2024);
-    std::uniform_real_distribution<float> pos(-20.0f, 84.0f), uv(-1.5f, 2.5f);
+// Random scenes drawn by both rasterisers must agree on every pixel; texture coordinates
+// come from the given range (wide ranges mirror, narrow ones stay inside the texture).
+void ExpectAgreementOnRandomScenes(unsigned seed, float uvLow, float uvHigh) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> pos(-20.0f, 84.0f), uv(uvLow, uvHigh);
     std::uniform_int_distribution<std::uint32_t> colour;
     std::uniform_int_distribution<int> pick(0, 2);
     for (int scene = 0; scene < 300; ++scene) {
@@ -412,8 +414,16 @@ TEST(RasterAgreement, SteppingMatchesReferenceOnRandomScenes) {
         }
         ASSERT_EQ(platform::DrawIndexedTriangles(a.target, s, v, idx), 1);
         ASSERT_EQ(platform::DrawIndexedTrianglesReference(b.target, s, v, idx), 1);
-        ASSERT_EQ(a.pixels, b.pixels) << "scene " << scene;
+        ASSERT_EQ(a.pixels, b.pixels) << "seed " << seed << " scene " << scene;
     }
+}
+
+TEST(RasterAgreement, SteppingMatchesReferenceOnRandomScenes) {
+    ExpectAgreementOnRandomScenes(2024, -1.5f, 2.5f);
+}
+
+TEST(RasterAgreement, SteppingMatchesReferenceWhereTexturesAreNotMirrored) {
+    ExpectAgreementOnRandomScenes(77, 0.0f, 0.95f);
 }
 
 TEST(RasterDevice, DrawsUnlockedVertexBuffersIntoItsSurface) {

@@ -190,8 +190,21 @@ TEST_F(SurfaceBlitsTest, LoadingReadsTgaMembersAndReversesBmpRows) {
 }
 
 TEST_F(SurfaceBlitsTest, MissingImageGivesOneBlackPixel) {
-    UseArchive({{"bad.tga", {1, 2, 3}}});
-    for (const char* n : {"missing.tga", "bad.tga"}) {
+    // An "icns" header with an element of length 0: read as the TGA it is named, never
+    // guessed (DevIL's icns reader never finishes on it). Only ".tga" names are read, and
+    // no picture claiming more than 4096 x 4096 pixels.
+    const std::vector<std::uint8_t> icns = {'i', 'c', 'n', 's', 0, 0, 0, 16,
+                                            0,   0,   0,   0,   0, 0, 0, 0};
+    Picture p = MakePicture(2, 2, 9, 9, 9);
+    std::vector<std::uint8_t> huge = Tga(p);
+    huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;  // 65535 x 65535
+    UseArchive({{"bad.tga", {1, 2, 3}},
+                {"icns.tga", icns},
+                {"x.icns", icns},
+                {"pic.dat", Tga(p)},
+                {"huge.tga", huge}});
+    for (const char* n :
+         {"missing.tga", "bad.tga", "icns.tga", "icns.bmp", "x.icns", "pic.dat", "huge.tga"}) {
         std::string s = n;
         int handle = -1;
         ASSERT_EQ(r3d_SurfaceLoad(&handle, s.data()), 1) << n;

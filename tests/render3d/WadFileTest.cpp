@@ -151,6 +151,15 @@ TEST_F(WadFile, MissingArchiveIsLoadedEmptyOnce) {
     EXPECT_TRUE(wad_fopen("a", "rb").IsNull());
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(_wad_Archive().loaded);
+    EXPECT_EQ(_wad_Archive().problem, "grumm.ndx is missing");
+}
+
+// Damaged names reach messages and notes as printable text.
+TEST_F(WadFile, MissingMemberNamesAreShownPrintable) {
+    Write({{"a", Text("x")}});
+    EXPECT_TRUE(wad_fopen("bad\\x\x01\xFF\n", "rb").IsNull());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Could not open: bad\\x\\x01\\xFF\\x0A");
 }
 
 TEST_F(WadFile, HostileIndexEntriesAreIgnored) {

@@ -2,7 +2,8 @@
 // A tiny HTTP server for the tests, on 127.0.0.1 at a port the system picks: a thread
 // accepts one connection at a time, reads the request (headers and a body of the length
 // it announces), keeps the raw bytes, answers with the reply given and closes. With
-// `stall` set it holds the answer back until Release().
+// `stall` set it holds the answer back until Release(); with `trickleMs` it sends the
+// answer one byte every trickleMs milliseconds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,8 +31,8 @@ inline std::string HttpReplyBytes(int status, const std::string& body, bool with
 
 class LocalHttpServer {
 public:
-    explicit LocalHttpServer(std::string reply, bool stall = false)
-        : reply_(std::move(reply)), stall_(stall) {
+    explicit LocalHttpServer(std::string reply, bool stall = false, int trickleMs = 0)
+        : reply_(std::move(reply)), stall_(stall), trickleMs_(trickleMs) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -92,7 +93,9 @@ private:
                 if (stall_)
                     changed_.wait(hold, [&] { return released_ || stop_.load(); });
             }
-            if (!stop_)
+            if (!stop_ && trickleMs_ > 0)
+                Trickle(fd);
+            else if (!stop_)
                 SendAll(fd, reply_);
             close(fd);
         }
@@ -128,6 +131,14 @@ private:
                 c = static_cast<char>(c - 'A' + 'a');
         return s;
     }
+    void Trickle(int fd) {
+        for (char c : reply_) {
+            for (int waited = 0; waited < trickleMs_ && !stop_; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stop_ || send(fd, &c, 1, MSG_NOSIGNAL) != 1)
+                return;
+        }
+    }
     static void SendAll(int fd, const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
@@ -140,6 +151,7 @@ private:
 
     std::string reply_;
     bool stall_;
+    int trickleMs_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
