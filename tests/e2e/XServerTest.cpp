@@ -100,6 +100,14 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Xdotool({"keyup", key});
     }
+    bool PressUntil(const std::string& key, const std::string& logText) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            Press(key);
+            if (WaitForLog(logText, 3))
+                return true;
+        }
+        return false;
+    }
     // Waits until the log holds text (real time: the game runs at its own pace).
     bool WaitForLog(const std::string& text, int seconds = 60) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -133,20 +141,18 @@ TEST_F(XServerRun, TheHeroWalksWhileTheRightArrowIsHeld) {
     ASSERT_TRUE(WaitForLog("Screen switched to TitleScreen")) << Output("game.txt");
     ASSERT_EQ(Xdotool({"search", "--sync", "--name", "Kestrunde", "windowfocus", "--sync"}), 0)
         << Output("xdotool.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Press("space");
-    ASSERT_TRUE(WaitForLog("Screen switched to MenuScreen")) << Log();
+    // A busy machine runs the game slower than the clock: each key is pressed again until
+    // the screen it leads to shows in the log.
+    ASSERT_TRUE(PressUntil("space", "Screen switched to MenuScreen")) << Log();
+    ASSERT_TRUE(PressUntil("Return", "Screen switched to EpisodeScreen")) << Log();
+    // The first hero, then the first episode.
+    ASSERT_TRUE(PressUntil("Return", "Game started")) << Log();
+    // Fire closes the level message (a second press only strikes).
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Press("Return");
-    ASSERT_TRUE(WaitForLog("Screen switched to EpisodeScreen")) << Log();
+    Press("Control_L");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Press("Return");  // the first hero
+    Press("Control_L");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Press("Return");  // the first episode
-    ASSERT_TRUE(WaitForLog("Game started")) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Press("Control_L");  // fire closes the level message
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Press("Print");
     ASSERT_TRUE(WaitForFile("screen00.pcx"));
     Xdotool({"keydown", "Right"});

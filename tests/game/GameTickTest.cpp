@@ -158,17 +158,13 @@ TEST_F(GameTickTest, ALevelWithoutMonstersAndItsExitFlagEndsTheSessionAfter600Fr
     EXPECT_EQ(GameState.endCountdown, 1);
     EXPECT_TRUE(SessionRunning);
     // The tick ends with the switch: the quick save key of that frame is not read.
-    static int saves = 0;
-    saves = 0;
-    GameScreenHooks hooks;
-    hooks.saveGame = [](int) { return ++saves; };
-    SetGameScreenHooks(hooks);
+    folder.ClearLog();
     KeyPressed[64] = 1;  // F6
     GameTick();
     EXPECT_EQ(GameState.endCountdown, 0);
     EXPECT_FALSE(SessionRunning) << "the session ends as completed";
     EXPECT_EQ(CurrentScreen(), &TheCompletedScreen);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(folder.log().find("Save game 0"), std::string::npos);
 }
 
 TEST_F(GameTickTest, ADeadHeroStartsNoCountdown) {
