@@ -322,11 +322,16 @@ void GameScreen::ShowGameOver() {
     centred(28, 350, u"AnyKey");
 }
 
-void GameScreen::BuildOverlay() {
+void GameScreen::BuildOverlay(const std::function<void()>& print) {
     ::ReleaseSurface(overlay);
     BitmapToSurface(MessageImage, &overlay, 0);
-    if (overlay)
-        SetSurfaceColorKey(overlay, RgbTo16(kMagenta));
+    if (!overlay)
+        return;
+    SetSurfaceColorKey(overlay, RgbTo16(kMagenta));
+    SurfaceText text(overlay, FontZepplin,
+                     platform::Rect{0, 0, overlay->Width(), overlay->Height()});
+    if (text)
+        print();
 }
 
 void GameScreen::ShowMapPanel(int open) {
@@ -371,17 +376,12 @@ void GameScreen::LoadMessage(const char* message) {
         return;
     }
     const std::uint32_t started = platform::TimeMs();
-    BuildOverlay();
-    if (overlay) {
-        SurfaceText text(overlay, FontZepplin,
-                         platform::Rect{0, 0, overlay->Width(), overlay->Height()});
-        if (text) {
-            FontZepplin.SetSize(20);
-            FontZepplin.PrintfW(64, 100, kOverlayTextColour, u"%S", message);
-            FontZepplin.SetSize(16);
-            FontZepplin.PrintfW(64, 400, kOverlayTextColour, u"%s", u"P.S. Press fire to continue");
-        }
-    }
+    BuildOverlay([message] {
+        FontZepplin.SetSize(20);
+        FontZepplin.PrintfW(64, 100, kOverlayTextColour, u"%S", message);
+        FontZepplin.SetSize(16);
+        FontZepplin.PrintfW(64, 400, kOverlayTextColour, u"%s", u"P.S. Press fire to continue");
+    });
     const std::uint32_t ms = platform::TimeMs() - started;
     LogPrint("LoadMessage time %d milisec., FPS %f\n\n", static_cast<int>(ms), PerSecond(ms));
 }
@@ -400,24 +400,19 @@ void GameScreen::ShowExitMenu(int open) {
     }
     menuFrames = 0;
     arrow = AnimationState{};
-    BuildOverlay();
-    if (!overlay)
-        return;
-    SurfaceText text(overlay, FontZepplin,
-                     platform::Rect{0, 0, overlay->Width(), overlay->Height()});
-    if (!text)
-        return;
-    FontZepplin.SetSize(28);
-    constexpr const char16_t* kRows[kExitMenuRows] = {
-        u"ExitMenu_No", u"ExitMenu_Options", u"ExitMenu_Save", u"ExitMenu_Load", u"ExitMenu_Yes"};
-    for (int i = 0; i < kExitMenuRows; ++i)
-        FontZepplin.PrintfW(80, 150 + 50 * i, kOverlayTextColour, u"%s", GameTexts.Get(kRows[i]));
+    BuildOverlay([] {
+        FontZepplin.SetSize(28);
+        constexpr const char16_t* kRows[kExitMenuRows] = {u"ExitMenu_No", u"ExitMenu_Options",
+                                                          u"ExitMenu_Save", u"ExitMenu_Load",
+                                                          u"ExitMenu_Yes"};
+        for (int i = 0; i < kExitMenuRows; ++i)
+            FontZepplin.PrintfW(80, 150 + 50 * i, kOverlayTextColour, u"%s",
+                                GameTexts.Get(kRows[i]));
+    });
 }
 
 int GameScreen::DrawExitMenuOverlay(Surface* target) {
-    DrawLightingPass();
-    if (target && overlay)
-        target->BltFast((800 - overlay->Width()) / 2, 0, *overlay, nullptr, true);
+    DrawMapOverlay(target);
     return RunExitMenu(target);
 }
 
@@ -490,29 +485,22 @@ void GameScreen::ShowSaveLoadList(int open, int mode) {
     menuSelection = 0;
     menuFrames = 0;
     arrow = AnimationState{};
-    BuildOverlay();
-    if (!overlay)
-        return;
-    SurfaceText text(overlay, FontZepplin,
-                     platform::Rect{0, 0, overlay->Width(), overlay->Height()});
-    if (!text)
-        return;
-    FontZepplin.SetSize(28);
-    FontZepplin.PrintfW(70, 100, kOverlayTextColour, u"%s",
-                        GameTexts.Get(mode == 1 ? u"ExitMenu_Save" : u"ExitMenu_Load"));
-    FontZepplin.SetSize(20);
-    for (int slot = 1; slot <= kSaveSlots; ++slot) {
-        char16_t name[64] = {};
-        const bool valid = ReadSaveSummary(slot, name) != 0;
-        FontZepplin.PrintfW(70, 30 * (slot - 1) + 150, kOverlayTextColour, u"%d. %s", slot,
-                            valid ? name : u".....");
-    }
+    BuildOverlay([mode] {
+        FontZepplin.SetSize(28);
+        FontZepplin.PrintfW(70, 100, kOverlayTextColour, u"%s",
+                            GameTexts.Get(mode == 1 ? u"ExitMenu_Save" : u"ExitMenu_Load"));
+        FontZepplin.SetSize(20);
+        for (int slot = 1; slot <= kSaveSlots; ++slot) {
+            char16_t name[64] = {};
+            const bool valid = ReadSaveSummary(slot, name) != 0;
+            FontZepplin.PrintfW(70, 30 * (slot - 1) + 150, kOverlayTextColour, u"%d. %s", slot,
+                                valid ? name : u".....");
+        }
+    });
 }
 
 void GameScreen::DrawSaveLoadOverlay(Surface* target) {
-    DrawLightingPass();
-    if (target && overlay)
-        target->BltFast((800 - overlay->Width()) / 2, 0, *overlay, nullptr, true);
+    DrawMapOverlay(target);
     RunSaveLoadList(target);
 }
 

@@ -4,6 +4,8 @@
 // coronas, speech bubbles, the lighting pass, items, lifts, creatures, particles,
 // projectiles, floating numbers, the boss bar, the overlay of the in-game sub-state
 // (episode map, level message, exit menu, save or load list) and the panel.
+#include <functional>
+
 #include "Engine/AnimationSet.h"
 #include "Engine/Graphics/Graphics.h"
 #include "game/screens/Screen.h"
@@ -68,8 +70,9 @@ public:
     int saveLoadMode = 0;  // 1 save, 0 load
 
 private:
-    // The overlay surface from MessageImage with the magenta key; none without the picture.
-    void BuildOverlay();
+    // The overlay surface from MessageImage with the magenta key, then print() writes its
+    // texts while the surface is held for the font; nothing without the picture.
+    void BuildOverlay(const std::function<void()>& print);
     // Arrow, input pause and wrapping shared by the two menus; the selection moves over
     // rows 0..rows-1. The arrow's right edge is at rightEdge, its top at rowStep x
     // selection + 108. Returns 1 when input is read this frame.

@@ -15,6 +15,7 @@ using e2e::Contains;
 using e2e::CountPixels;
 using e2e::G;
 using e2e::R;
+using e2e::Switches;
 
 // The panel's gold digits and the mini-map's current-level frame (0xFFE040 and lighter).
 bool IsGold(std::uint32_t c) {
@@ -35,16 +36,6 @@ bool IsParchment(std::uint32_t c) {
     return R(c) > 0xB0 && G(c) > 0x90 && B(c) > 0x50 && B(c) < 0xB8 && R(c) > B(c) + 0x30;
 }
 
-std::vector<std::string> Switches(const std::string& log) {
-    std::vector<std::string> names;
-    const std::string mark = "Screen switched to ";
-    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        const auto start = at + mark.size();
-        names.push_back(log.substr(start, log.find('\n', start) - start));
-    }
-    return names;
-}
-
 // Title, menu "Menu_Begin", the first hero, the first episode ("Castle"); the level message
 // at the start closes with fire (Left Ctrl).
 const char* const kToTheGame =
@@ -57,34 +48,33 @@ const char* const kToTheGame =
 class GameRun : public e2e::ProgramRun {};
 
 TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
-    ASSERT_EQ(RunScript(std::string(kToTheGame) +
-                        "170 capture start.png\n"
-                        "180 keydown Right\n"
-                        "240 keyup Right\n"
-                        "250 capture walked.png\n"
-                        "260 press Tab\n"
-                        "280 capture map.png\n"
-                        "290 press Tab\n"
-                        "310 press Escape\n"
-                        "340 capture exit.png\n"
-                        "350 press Escape\n"
-                        "370 text plankwurd\n"
-                        "380 text muzzip\n"
-                        "480 capture completed.png\n"
-                        "500 press Return\n"
-                        "540 capture end.png\n"
-                        "580 press Return\n"
-                        "610 capture entry.png\n"
-                        "640 text Gimli\n"
-                        "650 press Return\n"
-                        "680 capture table.png\n"
-                        "700 close\n"),
+    ASSERT_EQ(RunScript(std::string(kToTheGame) + "170 capture start.png\n"
+                                                  "180 keydown Right\n"
+                                                  "240 keyup Right\n"
+                                                  "250 capture walked.png\n"
+                                                  "260 press Tab\n"
+                                                  "280 capture map.png\n"
+                                                  "290 press Tab\n"
+                                                  "310 press Escape\n"
+                                                  "340 capture exit.png\n"
+                                                  "350 press Escape\n"
+                                                  "370 text plankwurd\n"
+                                                  "380 text muzzip\n"
+                                                  "480 capture completed.png\n"
+                                                  "500 press Return\n"
+                                                  "540 capture end.png\n"
+                                                  "580 press Return\n"
+                                                  "610 capture entry.png\n"
+                                                  "640 text Gimli\n"
+                                                  "650 press Return\n"
+                                                  "680 capture table.png\n"
+                                                  "700 close\n"),
               0)
         << Output();
     const std::string log = Log();
-    EXPECT_EQ(Switches(log), (std::vector<std::string>{"TitleScreen", "MenuScreen",
-                                                       "EpisodeScreen", "LoadScreen", "GameScreen",
-                                                       "CompletedScreen", "EndScreen", "ScoreScreen"}))
+    EXPECT_EQ(Switches(log), (std::vector<std::string>{
+                                 "TitleScreen", "MenuScreen", "EpisodeScreen", "LoadScreen",
+                                 "GameScreen", "CompletedScreen", "EndScreen", "ScoreScreen"}))
         << log;
     EXPECT_TRUE(Contains(log, "Game started")) << log;
     EXPECT_FALSE(Contains(log, "not started")) << log;

@@ -56,8 +56,8 @@ protected:
             }
         }
         ASSERT_FALSE(display.empty());
-        server = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                       "xvfb.txt");
+        server =
+            Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "xvfb.txt");
         const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
         for (int i = 0; i < 200; ++i) {
             struct stat info;

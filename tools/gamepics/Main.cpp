@@ -22,20 +22,12 @@
 
 namespace {
 
+using picture::FillDisc;
 using picture::Lerp;
 using picture::RgbPicture;
 using picture::SmoothNoise;
 
 constexpr std::uint32_t kKey = 0xFF00FF;
-
-void Disc(RgbPicture& p, double cx, double cy, double r, std::uint32_t colour) {
-    for (int y = std::max(0, static_cast<int>(cy - r));
-         y <= std::min(p.height - 1, static_cast<int>(cy + r)); ++y)
-        for (int x = std::max(0, static_cast<int>(cx - r));
-             x <= std::min(p.width - 1, static_cast<int>(cx + r)); ++x)
-            if (std::hypot(x - cx, y - cy) <= r)
-                p.at(x, y) = colour;
-}
 
 void Frame(RgbPicture& p, int x, int y, int w, int h, int t, std::uint32_t colour) {
     picture::FillRect(p, x, y, w, t, colour);
@@ -114,8 +106,8 @@ RgbPicture Panel() {
     for (int i = 0; i < 6; ++i) socket(276 + 55 * i, 60, 50, 50);
     socket(606, 66, 110, 24);  // score
     // A coin beside the score and a small heart mark beside the lives.
-    Disc(p, 735, 78, 9, 0xE0B030);
-    Disc(p, 735, 78, 6, 0xF8D860);
+    FillDisc(p, 735, 78, 9, 0xE0B030);
+    FillDisc(p, 735, 78, 6, 0xF8D860);
     return p;
 }
 
@@ -139,12 +131,12 @@ RgbPicture PanelSprites() {
 // left, right, top, bottom.
 RgbPicture MapCells() {
     RgbPicture p = picture::MakeRgb(117, 9, 0);
-    picture::FillRect(p, 1, 1, 7, 7, 0x605850);    // present, not visited
-    Frame(p, 9, 0, 9, 9, 1, 0xFFE040);             // current: a frame and a lamp
+    picture::FillRect(p, 1, 1, 7, 7, 0x605850);  // present, not visited
+    Frame(p, 9, 0, 9, 9, 1, 0xFFE040);           // current: a frame and a lamp
     picture::FillRect(p, 12, 3, 3, 3, 0xFFF060);
-    Disc(p, 22, 4, 2, 0xFFD020);                   // key
+    FillDisc(p, 22, 4, 2, 0xFFD020);               // key
     picture::FillRect(p, 28, 1, 7, 7, 0xC0A878);   // visited
-    Disc(p, 40, 4, 2, 0x40A0FF);                   // teleport
+    FillDisc(p, 40, 4, 2, 0x40A0FF);               // teleport
     picture::FillRect(p, 45, 3, 1, 3, 0xE0D0A0);   // passage left
     picture::FillRect(p, 62, 3, 1, 3, 0xE0D0A0);   // passage right
     picture::FillRect(p, 66, 0, 3, 1, 0xE0D0A0);   // passage top
@@ -188,7 +180,7 @@ RgbPicture Sprites() {
         }
     for (int y = 28; y < 40; ++y)
         for (int x = 18; x < 18 + (40 - y) / 2; ++x) p.at(x, y) = 0xFFF8E0;
-    for (int i = 0; i < 3; ++i) Disc(p, 13 + 11 * i, 15, 3, 0x503010);
+    for (int i = 0; i < 3; ++i) FillDisc(p, 13 + 11 * i, 15, 3, 0x503010);
     return p;
 }
 
@@ -226,7 +218,7 @@ RgbPicture Stars() {
             p.at(12 * f + 6 + i, 6) = 0xFFFFA0;
             p.at(12 * f + 6, 6 + std::clamp(i, -5, 5)) = 0xFFFFA0;
         }
-        Disc(p, 12 * f + 6, 6, 1.5, 0xFFFFFF);
+        FillDisc(p, 12 * f + 6, 6, 1.5, 0xFFFFFF);
     }
     return p;
 }
@@ -262,7 +254,7 @@ RgbPicture BeltIcon(int kind, std::uint32_t colour) {
             break;
         case 2:  // pin
             picture::FillRect(p, 23, 8, 2, 16, 0xD0D0D0);
-            Disc(p, 24, 7, 4, colour);
+            FillDisc(p, 24, 7, 4, colour);
             break;
         default:  // ring with a gem
             for (int y = 0; y < 28; ++y)
@@ -271,7 +263,7 @@ RgbPicture BeltIcon(int kind, std::uint32_t colour) {
                     if (d >= 6 && d <= 9)
                         p.at(x, y) = 0xE0B030;
                 }
-            Disc(p, 24, 7, 4, colour);
+            FillDisc(p, 24, 7, 4, colour);
             break;
     }
     return p;
@@ -282,7 +274,7 @@ RgbPicture BeltIcon(int kind, std::uint32_t colour) {
 RgbPicture Orc(int phase, bool strike, bool mirror) {
     RgbPicture p = picture::MakeRgb(48, 48, kKey);
     picture::FillRect(p, 16, 18, 16, 16, 0x705030);  // leather
-    Disc(p, 24, 12, 8, 0x50A040);                    // head
+    FillDisc(p, 24, 12, 8, 0x50A040);                // head
     picture::FillRect(p, 20, 9, 3, 3, 0xFFFF40);     // eyes
     picture::FillRect(p, 27, 9, 3, 3, 0xFFFF40);
     picture::FillRect(p, 20, 16, 2, 3, 0xFFFFF0);  // tusks
@@ -303,7 +295,7 @@ RgbPicture Orc(int phase, bool strike, bool mirror) {
 // A bat of 48 x 32: a dark body with wings up or down.
 RgbPicture Bat(int phase) {
     RgbPicture p = picture::MakeRgb(48, 32, kKey);
-    Disc(p, 24, 16, 6, 0x402838);
+    FillDisc(p, 24, 16, 6, 0x402838);
     picture::FillRect(p, 21, 13, 2, 2, 0xFF3030);
     picture::FillRect(p, 26, 13, 2, 2, 0xFF3030);
     for (int x = 0; x < 18; ++x) {
