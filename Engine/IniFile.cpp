@@ -34,6 +34,18 @@ int IniFile::Open(const char* path, int /*unused*/) {
     return text_ ? 1 : 0;
 }
 
+void IniFile::OpenText(std::string_view text) {
+    // The same shape as a loaded file: the bytes and two zero bytes, freed as one.
+    char* copy = static_cast<char*>(std::malloc(text.size() + 2));
+    if (copy) {
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+        copy[text.size() + 1] = '\0';
+    }
+    text_.reset(copy);
+    cursor_ = text_.get();
+}
+
 char* IniFile::ReadLine() {
     line_[0] = '\0';
     if (!cursor_)

@@ -9,6 +9,8 @@
 // key line matches when the text before '=' (trailing blanks cut) equals the key ignoring
 // case and also contains the key with its exact case; an empty value counts as missing.
 // Lines are cut at 255 characters and key parts at 63.
+#include <string_view>
+
 #include "Engine/DataFile.h"
 
 class IniFile {
@@ -23,6 +25,8 @@ public:
 
     // Drops the current text and loads another file; 1 when found, 0 otherwise.
     int Open(const char* path, int unused = 0);
+    // Drops the current text and reads a copy of this one instead (a file read elsewhere).
+    void OpenText(std::string_view text);
 
     // The next line (without '\r' and '\n') in the line buffer, or none at the end. A text
     // ending with '\n' gives one last empty line; an empty text gives one empty line.

@@ -512,6 +512,10 @@ void Alien::ReadDefinition(std::string_view cursor, MarkupTag& tag) {
         }
         dormantTicks += static_cast<std::uint32_t>(tag.GetAttributeInt("DORMANT_ADD"));
         model = SaturatingAdd(model, tag.GetAttributeInt("MODEL_ADD"));
+        // Later users index the registry with it: a sum outside the registry is no model.
+        if (model < 0 || model >= ModelRegistryCount) {
+            model = -1;
+        }
     }
 
     // 3. The object keys override what was copied.

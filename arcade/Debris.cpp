@@ -47,31 +47,43 @@ float BankScale(int bank, int f) {
     return 1.0f + float(f) / 48.0f;
 }
 
+// Set while a bank build has logged a problem, so that one build says it once.
+bool paintProblemLogged = false;
+
+void LogPaintProblem(const std::string& text) {
+    if (paintProblemLogged) {
+        return;
+    }
+    paintProblemLogged = true;
+    DebugOutput((text + "\n").c_str());
+}
+
 // Writes the pixels of the colour image (alpha from the mask's red byte, colour kept or
-// replaced by tint) and blits the image into the first texture of the model.
+// replaced by tint) and blits the image into the first texture of the model. A missing
+// picture, model or texture, or a texture that cannot be locked, skips the frame; a mask
+// smaller than the colour image paints only where they overlap.
 void PaintTexture(const char* modelName, const char* colourImage, const char* maskImage,
                   const std::uint32_t* tint, int alphaScale) {
     const int colour = FindCachedImage(colourImage);
     const int mask = FindCachedImage(maskImage);
-    std::uint32_t* pixels = r3d_SurfaceGet(colour);
-    const std::uint32_t* maskPixels = r3d_SurfaceGet(mask);
+    std::uint32_t* pixels = colour >= 0 ? r3d_SurfaceGet(colour) : nullptr;
+    const std::uint32_t* maskPixels = mask >= 0 ? r3d_SurfaceGet(mask) : nullptr;
     if (pixels == nullptr || maskPixels == nullptr) {
-        DebugOutput((std::string("Explosion picture missing for ") + modelName + "\n").c_str());
+        LogPaintProblem(std::string("Explosion picture missing for ") + modelName);
         return;
     }
     const int width = r3d_SurfaceGetWidth(colour);
     const int height = r3d_SurfaceGetHeight(colour);
     const int maskWidth = r3d_SurfaceGetWidth(mask);
     const int maskHeight = r3d_SurfaceGetHeight(mask);
-    // A mask smaller than the colour image would be read past its end.
     if (maskWidth < width || maskHeight < height) {
-        DebugOutput(
-            (std::string("Explosion mask ") + maskImage + " is smaller than " + colourImage + "\n")
-                .c_str());
-        return;
+        LogPaintProblem(std::string("Explosion mask ") + maskImage + " is smaller than " +
+                        colourImage + ": only the overlap is painted");
     }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    const int paintWidth = std::min(width, maskWidth);
+    const int paintHeight = std::min(height, maskHeight);
+    for (int y = 0; y < paintHeight; ++y) {
+        for (int x = 0; x < paintWidth; ++x) {
             std::uint32_t& p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
             const std::uint32_t maskRed =
                 maskPixels[std::size_t(y) * std::size_t(maskWidth) + std::size_t(x)] & 0xFFu;
@@ -82,15 +94,19 @@ void PaintTexture(const char* modelName, const char* colourImage, const char* ma
     }
     const int index = FindModel(modelName);
     if (index < 0 || ModelRegistry[index].model < 0) {
+        LogPaintProblem(std::string("Explosion frame model not loaded: ") + modelName);
         return;
     }
     int material = -1;
     if (r3d_Get3DModelMaterialHandle(ModelRegistry[index].model, 0, &material) != 1) {
+        LogPaintProblem(std::string("Explosion frame model without material: ") + modelName);
         return;
     }
     int side = 0, format = 0, pitch = 0;
     void* bits = nullptr;
-    if (r3d_TextureAnimateSurfaceLock(material, &side, &format, &bits, &pitch) != 1) {
+    if (r3d_TextureAnimateSurfaceLock(material, &side, &format, &bits, &pitch) != 1 ||
+        bits == nullptr) {
+        LogPaintProblem(std::string("Explosion frame texture cannot be locked: ") + modelName);
         return;
     }
     r3d_2DBlitToTexture(colour, side, format, bits, pitch, 0, width - 1, 0, height - 1, 0, side - 1,
@@ -104,7 +120,7 @@ const std::span<DebrisShard, kDebrisPoolSize> DebrisPool = MakePool();
 std::int32_t DebrisRing = 0;
 DebrisChain DebrisList;
 std::int32_t DebrisEndedCount = 0;
-std::int32_t FirstDebrisFrame = kBankFrames;  // "ed0" is entry 16 when the banks lead the registry
+std::int32_t FirstDebrisFrame = -1;
 ExplosionStage* ExplosionStageState = nullptr;
 
 DebrisShard::DebrisShard() {
@@ -131,53 +147,6 @@ int DebrisShard::Update(bool lastTickOfFrame) {
     return ended ? 0 : 1;
 }
 
-void DebrisChain::InsertBeforeCurrent(DebrisShard& s) {
-    if (current != nullptr) {
-        DebrisShard* before = current->prev;
-        s.next = current;
-        s.prev = before;
-        current->prev = &s;
-        if (before != nullptr) {
-            before->next = &s;
-        }
-    } else {
-        s.next = s.prev = nullptr;
-    }
-    current = &s;
-    if (s.next == nullptr) {
-        last = &s;
-    }
-    if (s.prev == nullptr) {
-        first = &s;
-    }
-    ++count;
-}
-
-void DebrisChain::Unlink(DebrisShard& s) {
-    DebrisShard* after = s.next;
-    DebrisShard* before = s.prev;
-    (before != nullptr ? before->next : first) = after;
-    (after != nullptr ? after->prev : last) = before;
-    if (current == &s) {
-        current = after != nullptr ? after : last;
-    }
-    s.next = s.prev = nullptr;
-    --count;
-}
-
-void DebrisChain::UnlinkAll() {
-    while (first != nullptr) {
-        Unlink(*first);
-    }
-    current = nullptr;
-    count = 0;
-}
-
-bool DebrisChain::Contains(const DebrisShard& s) const {
-    // Only a linked shard has a neighbour, or is the one shard of the chain.
-    return s.next != nullptr || s.prev != nullptr || first == &s;
-}
-
 int SpawnDebris(DebrisShard& s) {
     s.decay = kDebrisDamping;
     s.angle[0] = float(RandomBelow(360));
@@ -194,8 +163,9 @@ int SpawnDebris(DebrisShard& s) {
     s.age = 0;
     s.frameTime = kDebrisFrameTime;
     // A shard still live when the ring comes back to it restarts in place.
-    if (!DebrisList.Contains(s)) {
+    if (!s.live) {
         DebrisList.InsertBeforeCurrent(s);
+        s.live = true;
     }
     DebrisList.current = &s;
     return taken;
@@ -203,20 +173,22 @@ int SpawnDebris(DebrisShard& s) {
 
 void UpdateDebris(bool lastTickOfFrame) {
     DebrisEndedCount = 0;
-    DebrisShard* s = DebrisList.first;
-    while (s != nullptr) {
-        DebrisShard* following = s->next;
-        if (s->Update(lastTickOfFrame) == 0) {
-            DebrisList.Unlink(*s);
-            ++DebrisEndedCount;
+    DebrisList.WalkDeleting([lastTickOfFrame](DebrisShard& s) {
+        if (s.Update(lastTickOfFrame) != 0) {
+            return true;
         }
-        s = following;
-    }
-    DebrisList.current = DebrisList.first;
+        s.live = false;
+        ++DebrisEndedCount;
+        return false;
+    });
 }
 
 void ResetDebrisPool() {
-    DebrisList.UnlinkAll();
+    DebrisList.WalkDeleting([](DebrisShard& s) {
+        s.live = false;
+        return false;
+    });
+    DebrisList.count = 0;
     DebrisRing = 0;
     DebrisEndedCount = 0;
 }
@@ -246,8 +218,8 @@ void PaintTintedMaskTexture(const char* modelName, const char* colourImage, cons
 }
 
 void BuildExplosionBanks(int repaintOnly) {
-    // Glyph material indices here follow the handles already loaded, so there is no
-    // running count to clear before the banks are painted.
+    // The glyph materials' running count is reset by UnloadModels with the models.
+    paintProblemLogged = false;
     for (int bank = 0; bank < kExplosionBanks; ++bank) {
         const Bank& b = kBanks[bank];
         for (int f = 0; f < kBankFrames; ++f) {
@@ -264,11 +236,13 @@ void BuildExplosionBanks(int repaintOnly) {
                 PaintTintedMaskTexture(name, b.colourImage, b.maskImage, r, g, bl, alpha);
             }
             const int model = FindModel(name);
+            // Scaling and pre-lighting happen once per load: pre-lighting rewrites the
+            // normals, so a repaint after lost surfaces must not do it again.
             if (repaintOnly == 0) {
                 ScaleModel(model, BankScale(bank, f), 0.0f);
-            }
-            if (model >= 0 && ModelRegistry[model].model >= 0) {
-                r3d_Prelight3DModel(ModelRegistry[model].model);
+                if (model >= 0 && ModelRegistry[model].model >= 0) {
+                    r3d_Prelight3DModel(ModelRegistry[model].model);
+                }
             }
         }
     }
@@ -277,4 +251,18 @@ void BuildExplosionBanks(int repaintOnly) {
 void LoadExplosionBanks() {
     BuildExplosionBanks(0);
     FirstDebrisFrame = FindModel("ed0");
+    // The shards count frames by registry index: bank b must be entries 16 b .. 16 b + 15.
+    for (int bank = 0; bank < kExplosionBanks; ++bank) {
+        for (int f = 0; f < kBankFrames; ++f) {
+            char name[16];
+            std::snprintf(name, sizeof name, kBanks[bank].pattern, f);
+            if (FindModel(name) != bank * kBankFrames + f) {
+                DebugOutput((std::string("Explosion bank models do not lead the registry (") +
+                             name + " is not entry " + std::to_string(bank * kBankFrames + f) +
+                             ")\n")
+                                .c_str());
+                return;
+            }
+        }
+    }
 }

@@ -23,6 +23,7 @@ inline constexpr float kDebrisDamping = 0.998f;
 inline constexpr int kDebrisFrameTime = 48;
 inline constexpr int kDefaultColourFrameTime = 64;
 inline constexpr int kClusterBonus = 500;
+inline constexpr int kClusterCount = 32;  // clusters 1 .. 31 of a level stage
 
 struct DebrisShard : GameObject {
     DebrisShard* next = nullptr;  // links in DebrisList
@@ -30,6 +31,7 @@ struct DebrisShard : GameObject {
     std::int32_t frame = 0;      // registry index of the frame model shown
     std::int32_t age = 0;        // ticks spent on the current frame
     std::int32_t frameTime = 0;  // the frame advances when age exceeds it
+    bool live = false;           // linked in DebrisList
 
     DebrisShard();  // kind 4
     // One logic tick; 0 when the shard has passed its bank's last frame. On the frame's
@@ -37,31 +39,19 @@ struct DebrisShard : GameObject {
     int Update(bool lastTickOfFrame = false);
 };
 
-// The live shards, in front-to-back spawn order. Unlike CursorList this list owns nothing:
-// its shards belong to the pool, and unlinking one frees nothing.
-struct DebrisChain {
-    DebrisShard* current = nullptr;
-    DebrisShard* first = nullptr;
-    DebrisShard* last = nullptr;
-    std::int32_t count = 0;
-
-    bool Empty() const { return first == nullptr; }
-    // Links s in front of the cursor and makes it the cursor.
-    void InsertBeforeCurrent(DebrisShard& s);
-    // Takes s out of the chain; the cursor moves to the shard after it (or the new last).
-    void Unlink(DebrisShard& s);
-    // Unlinks every shard.
-    void UnlinkAll();
-    // True when s is linked here.
-    bool Contains(const DebrisShard& s) const;
-};
+// The live shards, in front-to-back spawn order. The list owns nothing: its shards belong
+// to the pool, and unlinking one frees nothing.
+using DebrisChain =
+    CursorList<DebrisShard, &DebrisShard::next, &DebrisShard::prev, ListOwnership::kLinksOnly>;
 
 // Made once at program start and never freed, so that no shard is torn down at exit.
 extern const std::span<DebrisShard, kDebrisPoolSize> DebrisPool;
 extern std::int32_t DebrisRing;  // the shard the next spawn takes
 extern DebrisChain DebrisList;
 extern std::int32_t DebrisEndedCount;  // shards that ended in the latest UpdateDebris
-extern std::int32_t FirstDebrisFrame;  // registry index of "ed0"; set after the banks are built
+// Registry index of "ed0", set after the banks are built; -1 before that, or when "ed0" is
+// not registered: explosions then make no debris.
+extern std::int32_t FirstDebrisFrame;
 
 // Starts s (normally DebrisPool[DebrisRing]): damping, spin, a random upward or sideways
 // speed, a frame of bank 1 from 0 .. 4, and links it unless it is live already. Returns the
@@ -83,7 +73,8 @@ void AddDebrisToDrawList();
 void BuildExplosionBanks(int repaintOnly);
 
 // The configuration loader's step after its models are loaded: builds the banks and records
-// FirstDebrisFrame from "ed0".
+// FirstDebrisFrame from "ed0". Logs once when the 160 bank models are not the registry's
+// entries 0 .. 159, bank by bank, as the shards' frame numbers rely on.
 void LoadExplosionBanks();
 
 // Writes one frame's texture: the colour image with its alpha from the mask's red byte
@@ -97,7 +88,6 @@ void PaintTintedMaskTexture(const char* modelName, const char* colourImage, cons
 
 // What an explosion changes in the running level stage: the stage's own counters, pointed
 // at while it runs (ExplosionStageState null: no stage; a null member: nothing counted).
-inline constexpr int kClusterCount = 32;
 struct ExplosionStage {
     std::int32_t* clusterMembers = nullptr;  // kClusterCount entries: members left per cluster
     std::int32_t* killCount = nullptr;

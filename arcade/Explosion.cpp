@@ -8,6 +8,25 @@
 
 namespace {
 
+// A position truncated toward 0, held inside the int range first (NaN gives 0).
+int TruncatePosition(float v) {
+    if (!(v > -2147483520.0f && v < 2147483520.0f)) {
+        return v > 0.0f ? 2147483520 : (v < 0.0f ? -2147483520 : 0);
+    }
+    return int(v);
+}
+
+// The number of shards for a radius: 24 x 1.5 x radius, truncated. More than the pool holds
+// would only restart shards of the same explosion, so the count stops there; a radius that
+// is negative or not a number makes none.
+int ShardCount(float radius) {
+    const float n = kDebrisFactor * radius * 1.5f;
+    if (!(n > 0.0f)) {
+        return 0;
+    }
+    return n >= float(kDebrisPoolSize) ? kDebrisPoolSize : int(n);
+}
+
 // The corner a score popup leaves toward, by the quadrant of the exploding object.
 const char* PopupCorner(int ix, int iy) {
     if (ix > 0) {
@@ -36,8 +55,8 @@ void ScoreExplosion(GameObject& o) {
     if (o.points < 100 || stage == nullptr || stage->scoreFontName == nullptr) {
         return;
     }
-    const int ix = int(*o.posX);
-    const int iy = int(*o.posY);
+    const int ix = TruncatePosition(*o.posX);
+    const int iy = TruncatePosition(*o.posY);
     TextList.InsertBeforeCurrent();
     const std::string text = std::to_string(o.points);
     TextList.current->Setup(text.c_str(), stage->scoreFontName, "RIGHT", PopupCorner(ix, iy),
@@ -48,7 +67,9 @@ void ScoreExplosion(GameObject& o) {
 }  // namespace
 
 void GameObject::Explode(float scale) {
-    const int shards = int(kDebrisFactor * radius * 1.5f);
+    // Before the banks are known ("ed0" not registered, or nothing loaded yet) there are no
+    // frames to show: no debris, but the points are still paid.
+    const int shards = FirstDebrisFrame >= 0 ? ShardCount(radius) : 0;
     for (int i = 0; i < shards; ++i) {
         DebrisShard& s = DebrisPool[std::size_t(DebrisRing)];
         SpawnDebris(s);

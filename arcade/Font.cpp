@@ -1,5 +1,7 @@
 #include "arcade/Font.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +24,8 @@ std::vector<int> GlyphMaterialHandles;
 namespace {
 
 constexpr float kArenaHalfWidth = 7.6736264f;
+
+bool materialFailureLogged = false;
 
 struct Scheme {
     const char* name;
@@ -74,10 +78,11 @@ Font::Font() {
 
 void Font::ReadDefinition(std::string_view, const MarkupTag& tag, int index) {
     const auto value = [&](const char* key) { return float(tag.GetAttributeFloat(key)); };
+    // A FONT without FACE has no glyph list to read: no glyphs, but its name and sizes.
     const char* face = tag.GetAttribute("FACE");
-    LoadGlyphs(face ? face : "", value("SCALE"), value("RED1"), value("GREEN1"), value("BLUE1"),
-               value("RED2"), value("GREEN2"), value("BLUE2"), tag.GetAttribute("COLOR"),
-               value("ALPHA_SCALE"), index);
+    LoadGlyphs(face, value("SCALE"), value("RED1"), value("GREEN1"), value("BLUE1"), value("RED2"),
+               value("GREEN2"), value("BLUE2"), tag.GetAttribute("COLOR"), value("ALPHA_SCALE"),
+               index);
     spacing = value("SPACING");
     const char* fontName = tag.GetAttribute("NAME");
     std::snprintf(name, sizeof name, "%s", fontName ? fontName : "");
@@ -88,17 +93,21 @@ void Font::LoadGlyphs(const char* face, float scale, float red1, float green1, f
                       float alphaScale, int) {
     const std::string faceName = face ? face : "";
     const std::string listName = "fonts\\" + faceName + ".font";
-    // A missing list is reported by the file layer; the font then has no glyphs.
-    const WadHandle list = wad_fopen(listName.c_str(), "r");
+    // A missing list is reported by the file layer; the font then has no glyphs. Without a
+    // face there is no list to look for.
+    const WadHandle list = face != nullptr ? wad_fopen(listName.c_str(), "r") : WadHandle();
     if (list) {
-        char line[kGlyphListLineLength];
-        while (wad_fgets(line, sizeof line, list) != nullptr) {
-            if (std::strncmp(line, "END", 3) == 0) {
+        // Room for the whole member, so every line is read whole.
+        std::vector<char> buffer(std::size_t(wad_flength(list)) + 1);
+        while (wad_fgets(buffer.data(), int(std::min<std::size_t>(buffer.size(), INT_MAX)), list) !=
+               nullptr) {
+            const std::string_view line(buffer.data());
+            if (line.starts_with("END")) {
                 break;
             }
-            // The declared character follows the face name; a line too short to hold one
-            // declares nothing.
-            if (std::strlen(line) <= faceName.size()) {
+            // A line declares the character right after the face name; it must start with
+            // the name and be longer.
+            if (line.size() <= faceName.size() || !line.starts_with(faceName)) {
                 continue;
             }
             const unsigned char c = static_cast<unsigned char>(line[faceName.size()]);
@@ -125,7 +134,7 @@ void Font::LoadGlyphs(const char* face, float scale, float red1, float green1, f
         glyphs[c] = materialIndex;
         GlyphTintList.AddTail();
         GlyphTint& tint = *GlyphTintList.last;
-        std::snprintf(tint.fileName, sizeof tint.fileName, "%s", file.c_str());
+        tint.fileName = file;
         tint.red1 = red1;
         tint.green1 = green1;
         tint.blue1 = blue1;
@@ -186,8 +195,12 @@ void Font::DrawText(const char* text, float x, float y, float scale, const _R3D_
             quad[v].y = vy + y;
             quad[v].z = vz;
         }
-        if (r3d_SetMaterial(GlyphMaterialHandles[index]) != 1) {
-            r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
+        if (r3d_SetMaterial(GlyphMaterialHandles[index]) != 1 && !materialFailureLogged) {
+            // Once per configuration, not a box per glyph per frame; the quad is drawn all
+            // the same.
+            materialFailureLogged = true;
+            DebugOutput(
+                (std::string("Glyph material failed: ") + r3d_GetErrorText() + "\n").c_str());
         }
         if (R3dDevice* device = r3d_GetDevice()) {
             device->DrawTriangleFan(quad, 4);
@@ -212,6 +225,7 @@ float Font::PrefixWidth(const char*, const Font* font, int n) {
 
 void FreeLoadingFont() {
     LoadingFont.reset();
+    materialFailureLogged = false;  // the next configuration logs its own failure
 }
 
 std::string_view ReadFontList(std::string_view position, MarkupTag& tag) {

@@ -12,6 +12,7 @@
 // all of this; nothing is locked.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,6 @@
 
 inline constexpr int kFontGlyphCount = 128;  // character codes 0 .. 127
 inline constexpr int kFontNameLength = 128;  // terminator included
-inline constexpr int kGlyphFileNameLength = 64;
-inline constexpr int kGlyphListLineLength = 32;  // at most 31 characters of a line are used
 
 struct Font {
     Font* next = nullptr;
@@ -94,7 +93,7 @@ void LookupColorScheme(const char* name, float* red1, float* green1, float* blue
 struct GlyphTint {
     GlyphTint* next = nullptr;
     GlyphTint* prev = nullptr;
-    char fileName[kGlyphFileNameLength] = {};
+    std::string fileName;
     float red1 = 1, green1 = 1, blue1 = 1;
     float red2 = 1, green2 = 1, blue2 = 1;
     float materialIndex = 0;  // index into GlyphMaterialHandles

@@ -21,6 +21,12 @@ SampleEntry* CaptureSound = nullptr;
 
 CursorList<GameObject> SceneObjectList;
 
+void ClearGameSounds() {
+    for (SampleEntry** sound : {&ShipSpawnSound, &CapFireSound, &SpinnersFireSound,
+                                &FireballFireSound, &RailgunFireSound, &AvoidSound, &CaptureSound})
+        *sound = nullptr;
+}
+
 namespace {
 
 struct Keyword {

@@ -214,6 +214,9 @@ extern SampleEntry* FireballFireSound;
 extern SampleEntry* RailgunFireSound;
 extern SampleEntry* AvoidSound;
 extern SampleEntry* CaptureSound;
+// Nulls all seven. Runs whenever the sample cache is freed (the configuration's clear), so
+// that no game-wide sound is left pointing at a freed entry.
+void ClearGameSounds();
 
 // The decoration and buttons of the running screen (the OBJECT tags).
 extern CursorList<GameObject> SceneObjectList;

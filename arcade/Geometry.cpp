@@ -56,6 +56,19 @@ int IndexCount(const GeometryPart& part) {
     return part.indexCount != nullptr && part.indices != nullptr ? *part.indexCount : 0;
 }
 
+// Parts to test against: at least one, and every one with vertices and a triangle.
+bool HasUsableGeometry(const GameObject& o) {
+    if (o.parts.count <= 0 || o.parts.first == nullptr) {
+        return false;
+    }
+    for (const GeometryPart* part = o.parts.first; part != nullptr; part = part->next) {
+        if (VertexCount(*part) <= 0 || IndexCount(*part) / 3 <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void SetGeometryHooks(const GeometryHooks& hooks) {
@@ -141,8 +154,9 @@ int GameObject::Collides(const GameObject& other, float, float) const {
     if (SpheresTouch(other, 1.0f, 1.0f) == 0) {
         return 0;
     }
-    if (parts.count <= 0 || other.parts.count <= 0) {
-        return 0;
+    // Without usable geometry on either side the spheres decide, with no random draws.
+    if (!HasUsableGeometry(*this) || !HasUsableGeometry(other)) {
+        return 1;
     }
     for (int attempt = 0; attempt < kMeshTestTries; ++attempt) {
         const GeometryPart* part = PartAt(parts, RuntimeRand() % parts.count);
@@ -242,10 +256,10 @@ int Alien::FollowPath(AlienPath& path) {
 
     const float length = std::sqrt(speed[0] * speed[0] + speed[1] * speed[1] + speed[2] * speed[2]);
     if (length > 0.0f) {
-        // A point of speed 0 stops the alien; otherwise a slower alien is brought up to the
-        // point's speed and a faster one damped.
+        // A slower alien is brought up to the point's speed and a faster one damped by
+        // decay; a point of speed 0 gives f = 0 and so, being below 1, damps by decay too.
         float f = target / length;
-        if (target != 0.0f && f < 1.0f) {
+        if (f < 1.0f) {
             f = decay;
         }
         for (float& s : speed) {

@@ -161,8 +161,10 @@ void SaveTypedName(const ScoreProcess& process) {
     ScoreTable table;
     if (!ReadScoreFile(ScoreFileName, table) && !ScoreFileExists(ScoreFileName))
         WriteDefaultScoreFiles();  // the defaults are not read back for this save
-    std::copy(table.begin(), table.end(), entries.begin());
-    ScoreEntry& added = entries[kScoreEntryCount];
+    // The new entry goes first, so that the stable sort puts it before older entries of the
+    // same score: a score that was offered name entry against the tenth entry keeps a place.
+    std::copy(table.begin(), table.end(), entries.begin() + 1);
+    ScoreEntry& added = entries[0];
     CopyName(added.name, process.typedName);
     added.score = PlayerScore();
     // Before any stage ran the counter stands below 1; the level is then 0.
@@ -229,16 +231,17 @@ int CompareScoreEntries(const ScoreEntry& a, const ScoreEntry& b) {
 
 bool DecodeScoreTable(std::span<const std::uint8_t> bytes, ScoreTable& table) {
     table = ScoreTable{};
-    if (bytes.size() != kScoreFileBytes)
-        return false;
+    // Whatever the file holds of the 280 bytes counts; the rest reads as zeros.
+    std::array<std::uint8_t, kScoreFileBytes> whole{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kScoreFileBytes), whole.begin());
     for (std::size_t k = 0; k < table.size(); ++k) {
         const std::size_t at = k * kScoreEntryBytes;
-        std::memcpy(table[k].name, bytes.data() + at, kScoreNameSize - 1);
+        std::memcpy(table[k].name, whole.data() + at, kScoreNameSize - 1);
         table[k].name[kScoreNameSize - 1] = '\0';
-        table[k].score = GetU32(bytes, at + kScoreNameSize);
-        table[k].level = GetU32(bytes, at + kScoreNameSize + 4);
+        table[k].score = GetU32(whole, at + kScoreNameSize);
+        table[k].level = GetU32(whole, at + kScoreNameSize + 4);
     }
-    return true;
+    return bytes.size() == kScoreFileBytes;
 }
 
 std::array<std::uint8_t, kScoreFileBytes> EncodeScoreTable(const ScoreTable& table) {
@@ -261,9 +264,8 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
         return 0;
     if (!DecodeScoreTable(*bytes, table)) {
         DebugOutput(
-            (std::string("Score file damaged (not 280 bytes), read as empty: ") + fileName + "\n")
+            (std::string("Score file not 280 bytes, read as far as it goes: ") + fileName + "\n")
                 .c_str());
-        return 0;
     }
     return 1;
 }
@@ -305,11 +307,12 @@ void WriteDefaultScoreFiles() {
 }
 
 std::string ScoreTableTitle(std::string_view fileName) {
-    std::string upper(fileName);
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    std::string title = upper.substr(0, 4) + " ";
-    if (upper.size() > 4)
-        title += upper[4];
+    // The whole stem after "pack": "pack12.hs" is "PACK 12".
+    std::string stem(fileName.substr(0, fileName.find('.')));
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string title = stem.substr(0, 4) + " ";
+    if (stem.size() > 4)
+        title += stem.substr(4);
     return title + " HIGH SCORES";
 }
 

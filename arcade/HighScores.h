@@ -6,7 +6,8 @@
 //
 // Score file, little-endian, ten entries of 28 bytes: name (20 bytes, zero-terminated and
 // zero-padded), score (u32), level reached (u32, shown as "WON" above 16), sorted by score,
-// highest first. A missing file reads as ten empty entries.
+// highest first. A missing file reads as ten empty entries; a file of another length is
+// read as far as it goes, the rest as zeros, so that the next save keeps what it held.
 //
 // One game thread uses all of this; nothing is locked.
 #include <array>
@@ -64,13 +65,13 @@ void SetScoreFileName(std::string_view name);
 // -1 when a's score is greater, 1 when smaller, 0 when equal (unsigned scores).
 int CompareScoreEntries(const ScoreEntry& a, const ScoreEntry& b);
 
-// Decodes 280 bytes into table; false (table all zeros) for any other length. Names are
-// always terminated within their 20 bytes.
+// Decodes the bytes into table, as far as they go (the rest reads as zeros); true for
+// exactly 280 bytes. Names are always terminated within their 20 bytes.
 bool DecodeScoreTable(std::span<const std::uint8_t> bytes, ScoreTable& table);
 std::array<std::uint8_t, kScoreFileBytes> EncodeScoreTable(const ScoreTable& table);
 
-// Reads the score file: 1 when it was read, 0 when it is missing or damaged (the table is
-// then all zeros; a damaged file leaves a log line).
+// Reads the score file: 1 when it was read (a file of another length than 280 bytes leaves
+// a log line), 0 when it is missing (the table is then all zeros).
 int ReadScoreFile(const char* fileName, ScoreTable& table);
 // Replaces the score file atomically; 0 when it could not be written.
 int WriteScoreFile(const char* fileName, const ScoreTable& table);
@@ -81,7 +82,8 @@ bool ScoreFileExists(const char* fileName);
 void WriteDefaultScoreFiles();
 const ScoreTable& DefaultScoreTable();
 
-// The table's title for a score file name ("pack1.hs" gives "PACK 1 HIGH SCORES").
+// The table's title for a score file name ("pack1.hs" gives "PACK 1 HIGH SCORES", "pack12.hs"
+// "PACK 12 HIGH SCORES").
 std::string ScoreTableTitle(std::string_view fileName);
 // Row `index` (0..9) of the table: 40 characters in the columns RANK, NAME, SCORE, LEV.
 std::string ScoreTableRow(int index, const ScoreEntry& entry);

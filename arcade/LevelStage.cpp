@@ -393,6 +393,7 @@ void ClearConfiguration() {
     if (hooks.drainShips)
         hooks.drainShips();
     FreeAllSamples();
+    ClearGameSounds();  // they pointed into the freed cache
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();
@@ -401,6 +402,7 @@ void ClearConfiguration() {
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();
+    ResetStarDrawLog();
 }
 
 void ReleaseGameLists() {

@@ -1,12 +1,13 @@
 #include "arcade/Starfield.h"
 
+#include <string>
+
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/GameObject.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Random.h"
 #include "render3d/ErrorText.h"
-#include "render3d/MessageBox.h"
 #include "render3d/Scene.h"
 
 Star Stars[kStarCount];
@@ -21,7 +22,13 @@ constexpr int kSpreadX = 1534;  // hundredths of the field's width at depth 1 / 
 constexpr int kSpreadY = 1154;
 constexpr float kNearestDepth = 126.0f;
 
+bool drawFailureLogged = false;
+
 }  // namespace
+
+void ResetStarDrawLog() {
+    drawFailureLogged = false;
+}
 
 void InitStars() {
     for (int i = 0; i < kStarCount; ++i) {
@@ -58,7 +65,12 @@ void DrawStars() {
         }
         _R3D_MATRIX matrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, star.x, star.y, star.z};
         if (!r3d_Render3DModel(handle, &matrix)) {
-            r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
+            // Once, not a box per star per frame.
+            if (!drawFailureLogged) {
+                drawFailureLogged = true;
+                DebugOutput(
+                    (std::string("Star draw failed: ") + r3d_GetErrorText() + "\n").c_str());
+            }
             continue;
         }
         ++PolygonCount;

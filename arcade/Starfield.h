@@ -26,6 +26,10 @@ extern int StarModel;
 void InitStars();
 
 // Moves every star by the frame's logic ticks and draws it under the camera; inside an open
-// scene. A draw that fails shows the 3D layer's error text captioned "Error" and the next
-// star follows; every star drawn adds one to the frame's polygon count.
+// scene. "star_model" and "plasma1" are looked up on every call; a star whose model is not
+// registered is not drawn. A draw that fails is logged once per configuration (with the
+// 3D layer's error text) and the next star follows; every star drawn adds one to the
+// frame's polygon count.
 void DrawStars();
+// A new configuration: its first failing draw is logged again.
+void ResetStarDrawLog();

@@ -10,10 +10,12 @@
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "game/CreatureTypes.h"
+#include "game/Deadline.h"
 #include "game/GameState.h"
 #include "game/GameTick.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
+#include "game/Panel.h"
 #include "platform/Clock.h"
 
 Creature* HeroCreature = nullptr;
@@ -410,24 +412,35 @@ void Creature::SwitchLevelAtEdge() {
         return;
     int column = CurrentMapColumn, row = CurrentMapRow;
     int newX = x, newY = y;
+    // The map's side and top edges are walls: there is no level beyond them. Falling out of
+    // the bottom row is left to the bounds check at the end of the think.
     if (x < 0) {
-        --column;
-        newX += kLevelWidth;
+        if (column > 0) {
+            --column;
+            newX += kLevelWidth;
+        } else {
+            x = newX = 0;
+        }
     } else if (x >= kLevelWidth) {
-        ++column;
-        newX -= kLevelWidth;
+        if (column < kMapColumns - 1) {
+            ++column;
+            newX -= kLevelWidth;
+        } else {
+            x = newX = kLevelWidth - 1;
+        }
     }
     if (y < 0) {
-        --row;
-        newY += kLevelHeight;
-    } else if (y >= kLevelHeight) {
+        if (row > 0) {
+            --row;
+            newY += kLevelHeight;
+        } else {
+            y = newY = 0;
+        }
+    } else if (y >= kLevelHeight && row < kMapRows - 1) {
         ++row;
         newY -= kLevelHeight;
     }
     if (column == CurrentMapColumn && row == CurrentMapRow)
-        return;
-    // Beyond the map there is no level to enter: the creature stays where it is.
-    if (column < 0 || column >= kMapColumns || row < 0 || row >= kMapRows)
         return;
     SwitchLevel(column, row, newX, newY);
     x = newX;
@@ -516,9 +529,11 @@ int Creature::DirectionTo(const Creature* other) const {
 
 void Creature::TurnAround() {
     if (!TurnTimerBypassed) {
-        if (lastTurnTime + kTurnIntervalMs >= now)
+        // The first turn is always allowed, whatever the clock shows.
+        if (hasTurned && !TimePassed(now, lastTurnTime + kTurnIntervalMs))
             return;
         lastTurnTime = now;
+        hasTurned = true;
     }
     if (direction == 0)
         direction = 1;
@@ -526,6 +541,7 @@ void Creature::TurnAround() {
         direction = 0;
 }
 
+// Six steps at most: a belt without a weapon leaves the slot as it is.
 void Creature::NextWeapon() {
     for (int i = 1; i <= kBeltSlots; ++i) {
         const int s = (weapons.currentSlot + i) % kBeltSlots;
@@ -541,7 +557,7 @@ bool Creature::IsStuck() {
     if (mode)
         return true;
     for (VisitedRecord& v : visited)
-        if (v.used && v.time + kVisitLifetimeMs < now)
+        if (v.used && TimePassed(now, v.time + kVisitLifetimeMs))
             v.used = 0;
     for (const VisitedRecord& v : visited)
         if (v.used && v.x - 8 <= x && x < v.x + 8 && v.y - 8 <= y && y < v.y + 8)
@@ -576,6 +592,7 @@ void Creature::AlertGroup() {
 }
 
 void Creature::PickDestination() {
+    const int keptX = destX, keptY = destY;
     auto freeCell = [this](int px, int py) {
         const LevelCell cell = ProbeCell(Row(py), Col(px));
         return !cell.water && !(cell.flags & kCellSolid);
@@ -636,12 +653,18 @@ void Creature::PickDestination() {
                 drawFree = false;
         }
         // Without a target, or after the tries ran out: a free random point. The draw is
-        // bounded so that a level without a free cell cannot hang the game.
+        // bounded so that a level without a free cell cannot hang the game; when it finds
+        // none, the destination held before stays.
         if (drawFree) {
-            for (int tries = 0; tries < kDestinationTries; ++tries) {
+            bool found = false;
+            for (int tries = 0; tries < kDestinationTries && !found; ++tries) {
                 randomPoint();
-                if (freeCell(destX, destY))
-                    break;
+                found = freeCell(destX, destY);
+            }
+            if (!found) {
+                destX = keptX;
+                destY = keptY;
+                LogPrint("No free destination: (%d,%d) kept\n", destX, destY);
             }
         }
     } else {
@@ -673,7 +696,7 @@ void Creature::Die() {
     const int reward = static_cast<int>(maxHp * 0.5f);
     if (!summoned && !GameState.loadingSave) {
         GameState.score += reward;
-        // the floating number of the reward is spawned here once the panel's numbers exist
+        SpawnFloatingNumber(x, y, reward);
     }
     if (summoned)
         type = -1;
@@ -684,7 +707,7 @@ void Creature::Think(AnimationSet& set) {
     ThinkingCreature = this;
     const int fallStep = 5 - slowed * 250 / 100;
     const int gravityStep = 8 - slowed * 400 / 100;
-    if (slowed && slowedUntil < now)
+    if (slowed && TimePassed(now, slowedUntil))
         slowed = 0;
     // 2.
     Lift* liftFound = FindLiftUnder();

@@ -176,6 +176,8 @@ public:
     std::int32_t liftOffsetX = 0, liftOffsetY = 0;
     std::int32_t prevLiftOffsetX = 0, prevLiftOffsetY = 0;
     std::array<VisitedRecord, kVisitedRecords> visited{};
+    // TurnAround has turned once: lastTurnTime holds a time.
+    bool hasTurned = false;
 
 protected:
     // Logs a broken invariant and hurts the thinking creature by its own hit points.

@@ -1,5 +1,6 @@
 #include "game/CreatureTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +44,11 @@ bool IsWordSeparator(char c) {
     return c == ' ' || c == ',' || c == '\t';
 }
 
+constexpr int kMaxSlotLevel = 3;  // weapons describe three levels
+
 // The first word of value into name (cut to 31 characters) and the second as the level,
-// 1 when there is none. A value without a word leaves the slot empty.
-void ApplySlot(const char* value, BeltSlot& slot) {
+// 1 when there is none, held to 0..3. A value without a word leaves the slot empty.
+void ApplySlot(const char* value, int slotNumber, BeltSlot& slot) {
     const char* p = value;
     while (*p && IsWordSeparator(*p)) ++p;
     if (!*p)
@@ -58,7 +61,10 @@ void ApplySlot(const char* value, BeltSlot& slot) {
     }
     slot.name[n] = 0;
     while (*p && IsWordSeparator(*p)) ++p;
-    slot.level = *p ? std::atoi(p) : 1;
+    const long level = *p ? std::strtol(p, nullptr, 10) : 1;
+    slot.level = static_cast<std::int32_t>(std::clamp<long>(level, 0, kMaxSlotLevel));
+    if (slot.level != level)
+        LogPrint("SLOT%d level %ld set to %d\n", slotNumber, level, slot.level);
 }
 
 }  // namespace
@@ -84,18 +90,11 @@ bool ParseDefaultWeapons(const char* text, WeaponBelt& belt, std::int32_t& offse
     char value[256];
     for (const char* p = blocktext::NextKey(open + 1, blockEnd, key); p;
          p = blocktext::NextKey(p, blockEnd, key)) {
-        if (strncasecmp(key, "SLOT", 4) == 0 && key[4] >= '1' && key[4] <= '6' && !key[5]) {
-            // A slot's words may be separated by tabs, so its value runs to the line end.
-            std::size_t n = 0;
-            for (const char* q = p; *q && *q != '\n' && *q != '\r' && q < blockEnd; ++q)
-                if (n + 1 < sizeof value)
-                    value[n++] = *q;
-            value[n] = 0;
-            ApplySlot(value, belt.slots[static_cast<std::size_t>(key[4] - '1')]);
-            continue;
-        }
+        // As every block-text value, a slot's value ends at the first tab.
         blocktext::ReadLineValue(p, value, 1);
-        if (strcasecmp(key, "OFFSETX") == 0) {
+        if (strncasecmp(key, "SLOT", 4) == 0 && key[4] >= '1' && key[4] <= '6' && !key[5]) {
+            ApplySlot(value, key[4] - '0', belt.slots[static_cast<std::size_t>(key[4] - '1')]);
+        } else if (strcasecmp(key, "OFFSETX") == 0) {
             offsetX = std::atoi(value);
         } else if (strcasecmp(key, "OFFSETY") == 0) {
             offsetY = std::atoi(value);
@@ -150,14 +149,19 @@ int LoadCreatures(const char* path) {
         LogPrint("Can't find 'Creatures\\CreaturesHP.ini' file\n");
         return 0;
     }
+    // Without its own type the hero would be invisible with a stale size: that fails.
+    int heroLoaded = 1;
     for (int type = 1; type < kCreatureTypeCount; ++type) {
         LogPrint("---------------------------------\n");
-        if (monsters.GetInt("Monsters", CreatureTypeNames[type], 0) != 0 || type == HeroTypeToLoad)
-            LoadCreatureType(type);
-        else
+        if (monsters.GetInt("Monsters", CreatureTypeNames[type], 0) != 0 ||
+            type == HeroTypeToLoad) {
+            if (!LoadCreatureType(type) && type == HeroTypeToLoad)
+                heroLoaded = 0;
+        } else {
             LogPrint("Skip creature: %s\n", CreatureTypeNames[type]);
+        }
     }
-    return 1;
+    return heroLoaded;
 }
 
 void ReleaseCreatureAnimations() {

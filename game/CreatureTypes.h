@@ -28,8 +28,9 @@ extern char MonstersIniPath[256];
 extern std::int32_t HeroTypeToLoad;
 extern IniFile CreaturesHpIni;
 
-// 1 on success, 0 when "Monsters.ini" or "Creatures\CreaturesHP.ini" cannot be read. With
-// none the remembered MonstersIniPath is used again.
+// 1 on success, 0 when "Monsters.ini" or "Creatures\CreaturesHP.ini" cannot be read or the
+// hero's own type (HeroTypeToLoad) fails to load; other types that fail are logged and
+// skipped. With none the remembered MonstersIniPath is used again.
 int LoadCreatures(const char* path);
 // 1 on success, 0 when the animation file cannot be loaded (or the type is out of range).
 int LoadCreatureType(int type);

@@ -4,16 +4,14 @@
 
 #include <memory>
 
-#include "Engine/Input.h"
 #include "Engine/SoundBank.h"
-#include "game/Config.h"
 #include "game/CreatureTypes.h"
+#include "game/Deadline.h"
 #include "game/EpisodeData.h"
 #include "game/GameTick.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
 #include "game/Projectile.h"
-#include "game/screens/MenuScreen.h"
 
 std::int32_t Ring5Active = 0;
 
@@ -30,12 +28,12 @@ std::unique_ptr<Creature> Build(int) {
 
 PlayerActions ReadPlayerActions() {
     PlayerActions a;
-    a.left = ActionHeld(ActionLeft) != 0;
-    a.right = ActionHeld(ActionRight) != 0;
-    a.up = ActionHeld(ActionUp) != 0;
-    a.down = ActionHeld(ActionDown) != 0;
-    a.jump = ActionHeld(ActionJump) != 0;
-    a.fire = ActionHeld(ActionFire) != 0;
+    a.left = GameActions::ActionLeft() != 0;
+    a.right = GameActions::ActionRight() != 0;
+    a.up = GameActions::ActionUp() != 0;
+    a.down = GameActions::ActionDown() != 0;
+    a.jump = GameActions::ActionJump() != 0;
+    a.fire = GameActions::ActionFire() != 0;
     a.next = GameActions::ActionNext() != 0;
     return a;
 }
@@ -145,10 +143,11 @@ void Hero::Think(AnimationSet& set) {
     // 4.
     if (actions.next)
         NextWeapon();
-    // 5.
+    // 5. The lift moves in world pixels; the hero stays in the pixels of its level.
     if (onLift && lift) {
-        x = static_cast<int>(lift->x - static_cast<float>(liftOffsetX));
-        y = static_cast<int>(lift->y - static_cast<float>(liftOffsetY));
+        const int originX = WorldX() - x, originY = WorldY() - y;
+        x = static_cast<int>(lift->x - static_cast<float>(liftOffsetX)) - originX;
+        y = static_cast<int>(lift->y - static_cast<float>(liftOffsetY)) - originY;
     }
     // 6.
     if (state == StateIdle)
@@ -185,13 +184,14 @@ void Hero::Think(AnimationSet& set) {
             break;
     }
     // 8.
-    if (hurtCooldown && hurtCooldownUntil < now) {
+    if (hurtCooldown && TimePassed(now, hurtCooldownUntil)) {
         hurtCooldown = 0;
         blinking = 0;
     }
     // 9.
     BeltSlot& selected = weapons.slots[static_cast<std::size_t>(weapons.currentSlot) % kBeltSlots];
-    if (selected.nextFireTime < now)
+    // A slot that never fired (time 0) is ready at any clock.
+    if (selected.nextFireTime == 0 || TimePassed(now, selected.nextFireTime))
         readyToFire = 1;
     // 10.
     if (actions.fire && readyToFire)

@@ -11,6 +11,7 @@
 // eventName, motion, speedX, speedY, insideSolid) and, for a pickup, over the creature (hp,
 // maxHp). Window thread only.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -146,11 +147,12 @@ void ApplyPickupEffect(Instance& item, Creature* creature) {
     ++item.pickupCount;
     PlayItemSound(item);
     item.active = 0;
-    // Unsigned arithmetic: the clock wraps, and a huge RESPAWNTIME must not overflow.
+    // Respawn times are compared with the wrapping clock by their signed difference, so a
+    // delay is held below 2^31 ms (about 24 days); a longer RESPAWNTIME would wrap to now.
+    const std::int64_t delay =
+        std::min<std::int64_t>(std::int64_t{def->respawnTime} * 1000, INT32_MAX);
     item.respawnTime =
-        def->respawnTime > 0
-            ? platform::TimeMs() + static_cast<std::uint32_t>(def->respawnTime) * 1000u
-            : 0u;
+        def->respawnTime > 0 ? platform::TimeMs() + static_cast<std::uint32_t>(delay) : 0u;
 }
 
 // One tick of the instance's motion: at rest an instance outside the 800 x 544 level is

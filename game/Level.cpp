@@ -311,6 +311,8 @@ ElementInstance* Level::PlaceElement(int x, int y, const char* name) {
 }
 
 int Level::AddStaticLight(int x, int y, int radius, std::uint32_t colour) {
+    if (radius <= 0)
+        return 0;  // a light needs a reach; the weighting divides by it
     for (int i = 1; i < kLevelLightSlots; ++i) {
         LightSlot& l = lights[i];
         if (l.inUse)

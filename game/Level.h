@@ -318,7 +318,8 @@ extern std::array<ItemInstance, kEpisodeKeySlots> EpisodeKeyTable;
 // there, paying their value (and the Ring2 bonus) and counting first pickups.
 void PickUpItems();
 // Ends the level loading, shuffles the key positions and places the Main keys on the
-// first of them.
+// first of them. At most 64 keys, one per position and none without a "KeyMain" item are
+// placed; the number placed becomes the episode's Main keys.
 void ShuffleKeys();
 // An active key lies in the level at (column, row).
 bool KeyAt(int column, int row);

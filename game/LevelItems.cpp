@@ -1,7 +1,10 @@
 // The instances of items, gems and keys in the levels, and the level messages: drawing,
 // animation and respawn, the hero's pickups with their score and counters, gems popping
 // out of the walls, the episode's key table, and the messages shown where the hero stands.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Engine/Graphics/Blending.h"
@@ -9,6 +12,7 @@
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "game/CreatureTypes.h"
+#include "game/Deadline.h"
 #include "game/GameState.h"
 #include "game/Items.h"
 #include "game/Level.h"
@@ -25,8 +29,9 @@ constexpr std::uint32_t kGemItemLifetime = 30000;
 constexpr int kKeyShuffleSwaps = 20000;
 constexpr int kMessageReach = 32;
 
-bool TimeHasCome(std::uint32_t now, std::uint32_t t) {
-    return static_cast<std::int32_t>(now - t) >= 0;
+// The score and the bonus in 64 bits, held to the range of the score.
+std::int32_t HeldScore(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 bool AtCurrentMapPosition(const ItemInstance& item) {
@@ -40,8 +45,12 @@ void DrawOneItem(const ItemInstance& item, int slot, Surface* target) {
     if (!def)
         return;
     float y = item.y;
-    if (def->fly > 0)
-        y -= static_cast<float>(OscillateGameCounter(slot % 16 + 10 * def->fly) / def->fly);
+    if (def->fly > 0) {
+        const std::int64_t period = slot % 16 + std::int64_t{10} * def->fly;
+        y -= static_cast<float>(
+            OscillateGameCounter(static_cast<int>(std::min<std::int64_t>(period, INT32_MAX))) /
+            def->fly);
+    }
     Surface* picture = nullptr;
     platform::Rect source{};
     GetItemFrame(item, &picture, &source);
@@ -65,15 +74,16 @@ void DrawOneItem(const ItemInstance& item, int slot, Surface* target) {
 // The hero picks up one instance: the effect, then the value (and the Ring2 bonus) and the
 // found counters on the first pickup.
 void PickUp(ItemInstance& item, Creature& hero) {
-    const int bonus = GameState.ring2Worn ? item.value * kRing2BonusPercent / 100 : 0;
+    const std::int32_t bonus =
+        GameState.ring2Worn ? HeldScore(std::int64_t{item.value} * kRing2BonusPercent / 100) : 0;
     ApplyPickupEffect(item, &hero);
     if (item.active)
         return;
-    GameState.score += item.value;
+    GameState.score = HeldScore(std::int64_t{GameState.score} + item.value);
     SpawnFloatingNumber(static_cast<int>(item.x), static_cast<int>(item.y), item.value);
     if (bonus != 0) {
         SpawnFloatingNumber(static_cast<int>(item.x), static_cast<int>(item.y), bonus);
-        GameState.score += bonus;
+        GameState.score = HeldScore(std::int64_t{GameState.score} + bonus);
     }
     if (item.pickupCount == 1) {
         if (item.secret)
@@ -128,7 +138,7 @@ void Level::TickItems() {
                 FindTeleportAt(column, row, static_cast<int>(item.x), static_cast<int>(item.y));
             if (teleport && teleport->activationType != kTeleportExit)
                 teleport->disabled = close ? 1 : 0;
-        } else if (item.respawnTime != 0 && TimeHasCome(now, item.respawnTime)) {
+        } else if (item.respawnTime != 0 && TimeReached(now, item.respawnTime)) {
             item.respawnTime = 0;
             item.active = 1;
         }
@@ -209,19 +219,24 @@ void ShuffleKeys() {
                       KeyPositions.positions[static_cast<std::size_t>(a + 1)]);
         }
     }
+    // The keys placed become the episode's main keys, so that the exit and the gate still
+    // open when the table, the positions or the "KeyMain" item fall short.
     const ItemDef* def = FindItemDef("KeyMain");
     int keys = EpisodeSettings.mainKeys < 0 ? 0 : EpisodeSettings.mainKeys;
-    if (keys > kEpisodeKeySlots)
+    if (keys > kEpisodeKeySlots) {
+        LogPrint("%d keys do not fit the key table of %d\n", keys, kEpisodeKeySlots);
         keys = kEpisodeKeySlots;
+    }
     if (keys > 0 && !def) {
         LogPrint("No \"KeyMain\" item: the episode's keys are not placed\n");
-        return;
+        keys = 0;
     }
     // Each key needs a position of its own; an episode that offers fewer gets fewer keys.
     if (keys > count) {
         LogPrint("Only %d key positions for %d keys\n", count, keys);
         keys = count;
     }
+    EpisodeSettings.mainKeys = keys;
     for (int i = 0; i < keys; ++i) {
         const KeyPosition& p = KeyPositions.positions[static_cast<std::size_t>(i)];
         ItemInstance& key = EpisodeKeyTable[static_cast<std::size_t>(i)];

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Graphics/Graphics.h"
 #include "Engine/IniFile.h"
+#include "Engine/Log.h"
 #include "Engine/Random.h"
 #include "game/BoundedText.h"
 #include "game/EpisodeData.h"
@@ -20,7 +22,6 @@ char LiftPath[256] = {};
 namespace {
 
 constexpr int kRandomUinLimit = 1000;
-
 Surface* liftPicture = nullptr;
 
 bool UinInUse(int uin) {
@@ -70,9 +71,14 @@ void LoadLifts(const char* path) {
         BoundedFormat(section, sizeof section, "Waypoint %d", n);
         if (!ini.SelectSection(section))
             break;
-        AddWaypoint(ini.GetInt(nullptr, "worldx", -1), ini.GetInt(nullptr, "worldy", -1),
-                    ini.GetInt(nullptr, "positionx", -1), ini.GetInt(nullptr, "positiony", -1),
-                    ini.GetInt(nullptr, "uin", 0));
+        const int column = ini.GetInt(nullptr, "worldx", -1);
+        const int row = ini.GetInt(nullptr, "worldy", -1);
+        if (column < 0 || column >= kMapColumns || row < 0 || row >= kMapRows) {
+            LogPrint("Waypoint %d lies outside the map at (%d,%d): skipped\n", n, column, row);
+            continue;
+        }
+        AddWaypoint(column, row, ini.GetInt(nullptr, "positionx", -1),
+                    ini.GetInt(nullptr, "positiony", -1), ini.GetInt(nullptr, "uin", 0));
     }
     for (int n = 1;; ++n) {
         BoundedFormat(section, sizeof section, "Lift %d", n);
@@ -103,10 +109,12 @@ void UnloadLifts() {
 }
 
 void ActivateLifts(int active) {
-    if (active)
-        LoadLifts(LiftPath);
-    else
-        UnloadLifts();
+    // The tables and positions stay: a reload would jerk every lift, and a riding hero with
+    // it, back to its first waypoint. Only the picture is released and loaded again.
+    if (!active)
+        ReleaseSurface(liftPicture);
+    else if (!liftPicture)
+        LoadLiftPicture();
 }
 
 int AddWaypoint(int column, int row, int x, int y, int uin) {
@@ -118,10 +126,10 @@ int AddWaypoint(int column, int row, int x, int y, int uin) {
         w.inUse = 1;
         w.column = column;
         w.row = row;
-        w.x = x;
-        w.y = y;
-        w.worldX = x + kLevelWidth * column;
-        w.worldY = y + kLevelHeight * row;
+        w.x = HeldPosition(x);
+        w.y = HeldPosition(y);
+        w.worldX = WorldPosition(x, column, kLevelWidth);
+        w.worldY = WorldPosition(y, row, kLevelHeight);
         w.uin = uin != 0 ? uin : FreshUin();
         return i;
     }
@@ -192,11 +200,12 @@ void DrawLifts(platform::Surface* target) {
         if (!lift.inUse)
             continue;
         const float halfW = static_cast<float>(lift.width / 2);
-        const float halfH = static_cast<float>(lift.height / 2);
         const int columns[2] = {static_cast<int>((lift.x - halfW) / kLevelWidth),
                                 static_cast<int>((lift.x + halfW) / kLevelWidth)};
-        const int rows[2] = {static_cast<int>((lift.y - halfH) / kLevelHeight),
-                             static_cast<int>((lift.y + halfH) / kLevelHeight)};
+        // y is the lift's top.
+        const int rows[2] = {
+            static_cast<int>(lift.y / kLevelHeight),
+            static_cast<int>((lift.y + static_cast<float>(lift.height)) / kLevelHeight)};
         const bool columnMatches = columns[0] == CurrentMapColumn || columns[1] == CurrentMapColumn;
         const bool rowMatches = rows[0] == CurrentMapRow || rows[1] == CurrentMapRow;
         if (!columnMatches || !rowMatches)

@@ -5,6 +5,7 @@
 // where they overlap the current level. Positions are world pixels: a level position (x, y)
 // in map column c and row r is (x + 800 c, y + 544 r). Tables are 1-based; slot 0 is unused.
 // Window thread only.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,6 +14,19 @@
 inline constexpr int kWaypointSlots = 256;
 inline constexpr int kLiftSlots = 128;
 inline constexpr int kLiftRouteMax = 32;
+
+// Positions read from "episode.ini" are held within +-2^24 pixels: far beyond any map, exact
+// as a float, and far from the end of int for the sums made with them.
+inline constexpr int kPositionLimit = 1 << 24;
+inline int HeldPosition(int pixels) {
+    return std::clamp(pixels, -kPositionLimit, kPositionLimit);
+}
+// The world position of a level position along one axis (levelSize 800 or 544, mapIndex the
+// map column or row), in 64 bits and held as above.
+inline int WorldPosition(int levelPixels, int mapIndex, int levelSize) {
+    const std::int64_t world = std::int64_t{levelPixels} + std::int64_t{levelSize} * mapIndex;
+    return static_cast<int>(std::clamp<std::int64_t>(world, -kPositionLimit, kPositionLimit));
+}
 
 struct LiftWaypoint {
     std::int32_t inUse = 0;
@@ -39,12 +53,13 @@ extern std::array<Lift, kLiftSlots> Lifts;
 extern char LiftPath[256];
 
 // Clears the tables, loads the lift picture "Lifts\<Lift name>.bmp" and reads the waypoints
-// and lifts of the file. A missing file leaves no lifts.
+// and lifts of the file. A missing file leaves no lifts; a waypoint whose map position is
+// missing or outside the map is logged and skipped.
 void LoadLifts(const char* path);
 // Releases the lift picture and clears both tables.
 void UnloadLifts();
-// Window activation: reload from LiftPath (so lifts restart at their first waypoint), or
-// unload.
+// Window (de)activation: releases the lift picture, or loads it again when it was
+// released. The lifts keep their tables and positions.
 void ActivateLifts(int active);
 // The first free slot from 1, 0 when the table is full. A uin of 0 gets a random unused
 // id 1..999.

@@ -151,9 +151,9 @@ bool StepProjectile(Projectile& p, int pass) {
         RunMovement(p);
     if (Free(p))
         return false;  // a movement (the returning hammer) ended it
-    if (Has(p, kWeaponShowHiddenItems)) {
-        // hidden gems within max(frame width, frame height) are revealed here once the
-        // hidden items of the level exist
+    if (Has(p, kWeaponShowHiddenItems) && CurrentLevel) {
+        const int reach = std::max(ProjectileFrameWidth(p), ProjectileFrameHeight(p));
+        CurrentLevel->PopGemsNear(std::trunc(p.x), std::trunc(p.y), static_cast<float>(reach));
     }
     if (CurrentLevel) {
         BlockProbe probe;

@@ -436,6 +436,9 @@ void Rain(const char* w, int l, float, float, float a, int s, const EffectRef& r
 }
 
 void Summon(const char* w, int l, float x, float y, float, int s, const EffectRef& r, Creature*) {
+    // A summoned hero type would replace the player's hero.
+    if (r.param1 == 1 || r.param1 == 2)
+        return;
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     Creature* c = CreateCreature(CurrentMapColumn, CurrentMapRow, ix, iy, r.param1, 0);

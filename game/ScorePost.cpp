@@ -1,7 +1,5 @@
 #include "game/ScorePost.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -220,14 +218,7 @@ std::string ScorePostCheckValue(const ScorePostFormRecord& form, int score) {
     const std::string text = std::string(Field(form.name)) + std::to_string(score) +
                              std::string(Field(form.age)) + std::string(Field(form.email)) +
                              std::string(Field(form.country)) + std::string(Field(form.comment));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
-        length != 16)
-        return {};
-    char hex[33];
-    HexEncode(digest, 16, hex);
-    return hex;
+    return Md5Hex(text);
 }
 
 std::string BuildScorePostParams(const ScorePostFormRecord& form, int score) {

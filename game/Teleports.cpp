@@ -1,20 +1,23 @@
 #include "game/Teleports.h"
 
+#include <algorithm>
+
 #include "Engine/IniFile.h"
+#include "Engine/Log.h"
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "game/BoundedText.h"
 #include "game/EpisodeData.h"
+#include "game/Lifts.h"
 #include "platform/Clock.h"
 
 std::array<Teleport, kTeleportSlots> Teleports;
 std::uint32_t LastTeleportTime = 0;
+bool TeleportUsed = false;
 
 namespace {
 
 constexpr int kRandomUinLimit = 1000;
-
-bool teleportUsed = false;  // no teleport was used yet in this run
 
 bool UinInUse(int uin) {
     return FindTeleportById(uin) != nullptr;
@@ -41,10 +44,17 @@ void LoadTeleports(const char* path) {
         BoundedFormat(section, sizeof section, "Teleport %d", n);
         if (!ini.SelectSection(section))
             break;
+        // A teleport must lie in a level of the map: using one outside would switch to a
+        // level that does not exist.
+        const int column = ini.GetInt(nullptr, "worldx", -1);
+        const int row = ini.GetInt(nullptr, "worldy", -1);
+        if (column < 0 || column >= kMapColumns || row < 0 || row >= kMapRows) {
+            LogPrint("Teleport %d lies outside the map at (%d,%d): skipped\n", n, column, row);
+            continue;
+        }
         Teleport* t =
-            AddTeleport(ini.GetInt(nullptr, "worldx", -1), ini.GetInt(nullptr, "worldy", -1),
-                        ini.GetInt(nullptr, "positionx", -1), ini.GetInt(nullptr, "positiony", -1),
-                        ini.GetInt(nullptr, "uin", 0));
+            AddTeleport(column, row, ini.GetInt(nullptr, "positionx", -1),
+                        ini.GetInt(nullptr, "positiony", -1), ini.GetInt(nullptr, "uin", 0));
         if (!t)
             continue;
         t->disabled = ini.GetInt(nullptr, "disabled", 1);
@@ -66,16 +76,18 @@ Teleport* AddTeleport(int column, int row, int x, int y, int uin) {
         t.uin = id;
         t.column = column;
         t.row = row;
-        t.x = x;
-        t.y = y;
-        t.worldX = x + kLevelWidth * column;
-        t.worldY = y + kLevelHeight * row;
+        t.x = HeldPosition(x);
+        t.y = HeldPosition(y);
+        t.worldX = WorldPosition(x, column, kLevelWidth);
+        t.worldY = WorldPosition(y, row, kLevelHeight);
         return &t;
     }
     return nullptr;
 }
 
 Teleport* FindTeleportById(int uin) {
+    if (uin == 0)
+        return nullptr;  // 0 is "no teleport"
     for (int i = 1; i < kTeleportSlots; ++i) {
         if (Teleports[i].inUse && Teleports[i].uin == uin)
             return &Teleports[i];
@@ -86,8 +98,10 @@ Teleport* FindTeleportById(int uin) {
 Teleport* FindTeleportAt(int column, int row, int x, int y) {
     for (int i = 1; i < kTeleportSlots; ++i) {
         Teleport& t = Teleports[i];
-        if (t.inUse && t.column == column && t.row == row && x >= t.x &&
-            x < t.x + kTeleportBoxSize && y >= t.y && y < t.y + kTeleportBoxSize)
+        // In 64 bits: a box corner read from the file may lie near the end of int.
+        const std::int64_t dx = std::int64_t{x} - t.x, dy = std::int64_t{y} - t.y;
+        if (t.inUse && t.column == column && t.row == row && dx >= 0 && dx < kTeleportBoxSize &&
+            dy >= 0 && dy < kTeleportBoxSize)
             return &t;
     }
     return nullptr;
@@ -108,10 +122,10 @@ Teleport* TeleportDestination(const Teleport& teleport) {
 
 void PlayTeleportSound() {
     LastTeleportTime = platform::TimeMs();
-    teleportUsed = true;
+    TeleportUsed = true;
     FXPlaySound("Level.Teleport", 100, 50);
 }
 
 bool TeleportReady() {
-    return !teleportUsed || platform::TimeMs() - LastTeleportTime >= kTeleportPause;
+    return !TeleportUsed || platform::TimeMs() - LastTeleportTime >= kTeleportPause;
 }

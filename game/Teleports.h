@@ -28,8 +28,12 @@ struct Teleport {
 
 extern std::array<Teleport, kTeleportSlots> Teleports;
 extern std::uint32_t LastTeleportTime;
+// A teleport was used since the program started (or since a test cleared it): until then
+// TeleportReady holds whatever the clock shows.
+extern bool TeleportUsed;
 
-// Clears the table and reads the teleports of the file; a missing file leaves none.
+// Clears the table and reads the teleports of the file; a missing file leaves none, and a
+// teleport whose map position is missing or outside the map is logged and skipped.
 void LoadTeleports(const char* path);
 // The first free slot from 1; none when the table is full. A uin of 0 gets a random
 // unused id 1..999.

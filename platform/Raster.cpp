@@ -1,7 +1,9 @@
 #include "platform/Raster.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/RasterInternal.h"
 
@@ -145,6 +147,27 @@ namespace {
 
 using FillFunction = void (*)(const Triangle&, const RasterTarget&, const RasterTexture*);
 
+// True when the planes stay below 2^28 in size over the triangle's bounding box, so that
+// the fast span path can work in 32 bits. A plane is linear, so its extremes over the box
+// lie at the box's corners.
+bool PlanesFit(const Triangle& t, std::initializer_list<const Plane*> planes) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 28;
+    for (const Plane* p : planes) {
+        if (p->dx <= -kLimit || p->dx >= kLimit) {
+            return false;
+        }
+        for (int y : {t.minY, t.maxY}) {
+            for (int x : {t.minX, t.maxX}) {
+                const std::int64_t value = t.PlaneAt(*p, x, y);
+                if (value <= -kLimit || value >= kLimit) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 // One edge's bound on the span of each row, stepped from row to row without a division:
 // the exact quotient of the row's edge value and its remainder move by fixed amounts.
 // A left edge (ax > 0) gives ceil(-k / ax), a right edge (ax < 0) floor(k / -ax), with
@@ -172,33 +195,6 @@ struct EdgeBound {
 struct SpanStart {
     std::int64_t r, g, b, u, v, dr, dg, db, du, dv;
     int n;
-
-    // True when every attribute stays well inside 32 bits over the span, and the texture
-    // (if any) is sampled without mirroring: both texel columns and rows of every sample
-    // lie inside the texture. The fast path then gives the same results as the general
-    // one with plain 32-bit arithmetic.
-    bool FitsFastPath(const RasterTexture* texture) const {
-        constexpr std::int64_t kLimit = std::int64_t{1} << 30;
-        auto fits = [&](std::int64_t start, std::int64_t step) {
-            const std::int64_t end = start + step * (n - 1);
-            return step > -kLimit && step < kLimit && start > -kLimit && start < kLimit &&
-                   end > -kLimit && end < kLimit;
-        };
-        if (!fits(r, dr) || !fits(g, dg) || !fits(b, db)) {
-            return false;
-        }
-        if (!texture) {
-            return true;
-        }
-        if (!fits(u, du) || !fits(v, dv)) {
-            return false;
-        }
-        auto inside = [&](std::int64_t start, std::int64_t step, int size) {
-            const std::int64_t first = start >> 16, last = (start + step * (n - 1)) >> 16;
-            return std::min(first, last) >= 0 && std::max(first, last) + 1 < size;
-        };
-        return inside(u, du, texture->width) && inside(v, dv, texture->height);
-    }
 };
 
 // a x b / 255 rounded to nearest, for a x b <= 255 x 255, without a division.
@@ -249,19 +245,37 @@ template <BlendFactor F>
 // product of two channels fits), colour steps in 32-bit lanes.
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I16x8 = std::int16_t __attribute__((vector_size(16)));
-using I32x8 = std::int32_t __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
     const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
     return (x & ~over) | (over & 255);
 }
 
-[[gnu::always_inline]] inline U16x8 Channels8(I32x8 fixed) {
-    I32x8 c = (fixed + 32768) >> 16;
-    c &= ~(c >> 31);             // below 0 becomes 0
-    const I32x8 over = c > 255;  // above 255 becomes 255
+// Steps are kept in unsigned lanes, which wrap where a dropped lane runs past the checked
+// range; kept lanes hold their exact signed values.
+// The 8-bit channel clamp((f + 32768) >> 16) of eight pixels whose 16.16 value starts at
+// `fixed` and moves by `step` a pixel, in 16-bit lanes only. With f + 32768 = H 2^16 + L
+// and step = D 2^16 + E (0 <= L, E < 2^16), lane i is H + i D + floor((L + i E) / 2^16);
+// splitting L and E into bytes keeps every partial sum of the last term below 2^16.
+// Values inside the span stay below 2^12 in size, so the 16-bit lanes hold them exactly;
+// lanes past the span may wrap, and are dropped.
+[[gnu::always_inline]] inline U16x8 Channels8(std::int64_t fixed, std::int64_t step) {
+    const U16x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const std::int64_t start = fixed + 32768;
+    const auto h = static_cast<std::uint16_t>(start >> 16);
+    const auto d = static_cast<std::uint16_t>(step >> 16);
+    const auto low = static_cast<std::uint16_t>(start & 0xFFFF);
+    const auto e = static_cast<std::uint16_t>(step & 0xFFFF);
+    const U16x8 q =
+        lane * static_cast<std::uint16_t>(e & 0xFF) + static_cast<std::uint16_t>(low & 0xFF);
+    const U16x8 carry = (lane * static_cast<std::uint16_t>(e >> 8) +
+                         static_cast<std::uint16_t>(low >> 8) + (q >> 8)) >>
+                        8;
+    I16x8 c = reinterpret_cast<I16x8>(lane * d + h + carry);
+    c &= ~(c >> 15);             // below 0 becomes 0
+    const I16x8 over = c > 255;  // above 255 becomes 255
     c = (c & ~over) | (over & 255);
-    return __builtin_convertvector(c, U16x8);
+    return reinterpret_cast<U16x8>(c);
 }
 
 [[gnu::always_inline]] inline U16x8 Mul255x8(U16x8 a, U16x8 b) {
@@ -280,21 +294,26 @@ template <BlendFactor F>
     }
 }
 
+// The span in groups of eight pixels; returns how many pixels it drew, the rest are left
+// to the caller's pixel loop. A last, shorter group is drawn too when `room` (the pixels
+// from `out` to the row's end) holds a whole group: the pixels past the span are read and
+// written back unchanged.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
-int UntexturedSpan8(std::uint16_t* out, const SpanStart& s) {
+int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
-    const I32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
-    I32x8 r = static_cast<int>(s.r) + lane * dr;
-    I32x8 g = static_cast<int>(s.g) + lane * dg;
-    I32x8 b = static_cast<int>(s.b) + lane * db;
+    if (room < 8) {
+        return 0;
+    }
+    std::int64_t r = s.r, g = s.g, b = s.b;
     int i = 0;
-    for (; i + 8 <= s.n; i += 8) {
-        const U16x8 cr = Channels8(r), cg = Channels8(g), cb = Channels8(b);
+    // Stops where no whole group fits before the row's end; the caller draws the rest.
+    for (; i < s.n && i + 8 <= room; i += 8) {
+        std::uint16_t* group = out + i;
+        const U16x8 cr = Channels8(r, s.dr), cg = Channels8(g, s.dg), cb = Channels8(b, s.db);
         U16x8 er{}, eg{}, eb{};
+        U16x8 p;
+        std::memcpy(&p, group, sizeof p);
         if constexpr (kReadsDest) {
-            U16x8 p;
-            std::memcpy(&p, out + i, sizeof p);
             if constexpr (Is565) {
                 const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
                 er = (r5 << 3) | (r5 >> 2);
@@ -316,18 +335,25 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s) {
         } else {
             packed = ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
         }
-        std::memcpy(out + i, &packed, sizeof packed);
-        r += 8 * dr;
-        g += 8 * dg;
-        b += 8 * db;
+        if (s.n - i < 8) {
+            // Lanes past the span keep the pixels they read.
+            const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+            const U16x8 keep = reinterpret_cast<U16x8>(
+                static_cast<I16x8>(lanes >= static_cast<std::uint16_t>(s.n - i)));
+            packed = (packed & ~keep) | (p & keep);
+        }
+        std::memcpy(group, &packed, sizeof packed);
+        r += 8 * s.dr;
+        g += 8 * s.dg;
+        b += 8 * s.db;
     }
-    return i;
+    return std::min(i, s.n);
 }
 
 // One span in 32-bit arithmetic, the pixel format and every state fixed at compile time.
 // Its results are those of the general loop below, pixel for pixel.
 template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
-void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* texture) {
+void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* texture, int room) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     int r = static_cast<int>(s.r), g = static_cast<int>(s.g), b = static_cast<int>(s.b);
     const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
@@ -335,7 +361,7 @@ void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* textu
     [[maybe_unused]] const int du = static_cast<int>(s.du), dv = static_cast<int>(s.dv);
     int i = 0;
     if constexpr (!Textured) {
-        i = UntexturedSpan8<Src, Dst, Is565>(out, s);
+        i = UntexturedSpan8<Src, Dst, Is565>(out, s, room);
         r += i * dr;
         g += i * dg;
         b += i * db;
@@ -343,25 +369,35 @@ void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* textu
     for (; i < s.n; ++i) {
         int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
         if constexpr (Textured) {
-            // Bilinear sample of the four texels around (u, v), all inside the texture.
-            const int fx = (u >> 8) & 255, fy = (v >> 8) & 255;
-            const std::uint16_t* row0 =
-                texture->texels + static_cast<std::ptrdiff_t>(v >> 16) * texture->pitch + (u >> 16);
-            const std::uint16_t* row1 = row0 + texture->pitch;
-            int t[4][3];
-            const std::uint16_t texels[4] = {row0[0], row0[1], row1[0], row1[1]};
-            for (int k = 0; k < 4; ++k) {
-                if (texture->format == PixelFormat16::Rgb565) {
-                    Unpack32<true>(texels[k], t[k][0], t[k][1], t[k][2]);
-                } else {
-                    Unpack32<false>(texels[k], t[k][0], t[k][1], t[k][2]);
-                }
-            }
+            // Bilinear sample of the four texels around (u, v); where one of them lies
+            // outside the texture, the general sampler mirrors the coordinates.
             int mixed[3];
-            for (int k = 0; k < 3; ++k) {
-                const int top = t[0][k] * (256 - fx) + t[1][k] * fx;
-                const int bottom = t[2][k] * (256 - fx) + t[3][k] * fx;
-                mixed[k] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+            const int iu = u >> 16, iv = v >> 16;
+            if (static_cast<unsigned>(iu) < static_cast<unsigned>(texture->width - 1) &&
+                static_cast<unsigned>(iv) < static_cast<unsigned>(texture->height - 1)) {
+                const int fx = (u >> 8) & 255, fy = (v >> 8) & 255;
+                const std::uint16_t* row0 =
+                    texture->texels + static_cast<std::ptrdiff_t>(iv) * texture->pitch + iu;
+                const std::uint16_t* row1 = row0 + texture->pitch;
+                int t[4][3];
+                const std::uint16_t texels[4] = {row0[0], row0[1], row1[0], row1[1]};
+                for (int k = 0; k < 4; ++k) {
+                    if (texture->format == PixelFormat16::Rgb565) {
+                        Unpack32<true>(texels[k], t[k][0], t[k][1], t[k][2]);
+                    } else {
+                        Unpack32<false>(texels[k], t[k][0], t[k][1], t[k][2]);
+                    }
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const int top = t[0][k] * (256 - fx) + t[1][k] * fx;
+                    const int bottom = t[2][k] * (256 - fx) + t[3][k] * fx;
+                    mixed[k] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+                }
+            } else {
+                const Rgb sample = SampleLinearMirror(*texture, u, v);
+                mixed[0] = sample.r;
+                mixed[1] = sample.g;
+                mixed[2] = sample.b;
             }
             if constexpr (Op == TextureOp::Modulate4x) {
                 cr = std::min(255, (mixed[0] * 4 * cr + 127) / 255);
@@ -394,6 +430,10 @@ template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
 void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTexture* texture) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     const PixelFormat16 format = target.format;
+    // Untextured triangles whose colour planes fit take the fast span path. Textured spans
+    // take the general loop: their cost is the bilinear sample, which a 32-bit version
+    // does not make cheaper.
+    const bool fitsFastPath = !Textured && PlanesFit(t, {&t.r, &t.g, &t.b});
     EdgeBound lefts[3], rights[3];
     int nLeft = 0, nRight = 0;
     for (const Edge& e : t.edges) {
@@ -433,11 +473,11 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
         }
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
         SpanStart span{r, g, b, u, v, t.r.dx, t.g.dx, t.b.dx, t.u.dx, t.v.dx, x1 - x0 + 1};
-        if (span.FitsFastPath(Textured ? texture : nullptr)) {
+        if (fitsFastPath) {
             if (format == PixelFormat16::Rgb565) {
-                FastSpan<Textured, Op, Src, Dst, true>(out + x0, span, texture);
+                FastSpan<Textured, Op, Src, Dst, true>(out + x0, span, texture, target.width - x0);
             } else {
-                FastSpan<Textured, Op, Src, Dst, false>(out + x0, span, texture);
+                FastSpan<Textured, Op, Src, Dst, false>(out + x0, span, texture, target.width - x0);
             }
             continue;
         }

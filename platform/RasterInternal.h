@@ -15,7 +15,7 @@ struct Rgb {
 };
 
 // 16-bit channels widen by repeating their top bits, so 31 becomes 255.
-inline Rgb Unpack(std::uint16_t p, PixelFormat16 format) {
+[[gnu::always_inline]] inline Rgb Unpack(std::uint16_t p, PixelFormat16 format) {
     if (format == PixelFormat16::Rgb565) {
         const int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
         return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
@@ -24,7 +24,7 @@ inline Rgb Unpack(std::uint16_t p, PixelFormat16 format) {
     return {(r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
 }
 
-inline std::uint16_t Pack(Rgb c, PixelFormat16 format) {
+[[gnu::always_inline]] inline std::uint16_t Pack(Rgb c, PixelFormat16 format) {
     if (format == PixelFormat16::Rgb565) {
         return static_cast<std::uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
     }
@@ -32,11 +32,11 @@ inline std::uint16_t Pack(Rgb c, PixelFormat16 format) {
 }
 
 // a x b / 255 rounded to nearest (a, b >= 0).
-inline int Mul255(int a, int b) {
+[[gnu::always_inline]] inline int Mul255(int a, int b) {
     return (a * b + 127) / 255;
 }
 
-inline int MirrorIndex(int i, int n) {
+[[gnu::always_inline]] inline int MirrorIndex(int i, int n) {
     if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) {
         return i;
     }
@@ -70,7 +70,7 @@ inline int MirrorIndex(int i, int n) {
             mix(c00.b, c10.b, c01.b, c11.b)};
 }
 
-inline Rgb ApplyTextureOp(TextureOp op, Rgb texel, Rgb diffuse) {
+[[gnu::always_inline]] inline Rgb ApplyTextureOp(TextureOp op, Rgb texel, Rgb diffuse) {
     if (op == TextureOp::Modulate4x) {
         return {std::min(255, Mul255(texel.r * 4, diffuse.r)),
                 std::min(255, Mul255(texel.g * 4, diffuse.g)),
@@ -79,7 +79,7 @@ inline Rgb ApplyTextureOp(TextureOp op, Rgb texel, Rgb diffuse) {
     return {Mul255(texel.r, diffuse.r), Mul255(texel.g, diffuse.g), Mul255(texel.b, diffuse.b)};
 }
 
-inline int BlendTerm(BlendFactor f, int value, int dest) {
+[[gnu::always_inline]] inline int BlendTerm(BlendFactor f, int value, int dest) {
     switch (f) {
         case BlendFactor::Zero:
             return 0;
@@ -91,7 +91,7 @@ inline int BlendTerm(BlendFactor f, int value, int dest) {
     return 0;
 }
 
-inline Rgb Blend(BlendFactor src, BlendFactor dst, Rgb colour, Rgb dest) {
+[[gnu::always_inline]] inline Rgb Blend(BlendFactor src, BlendFactor dst, Rgb colour, Rgb dest) {
     return {std::min(255, BlendTerm(src, colour.r, dest.r) + BlendTerm(dst, dest.r, dest.r)),
             std::min(255, BlendTerm(src, colour.g, dest.g) + BlendTerm(dst, dest.g, dest.g)),
             std::min(255, BlendTerm(src, colour.b, dest.b) + BlendTerm(dst, dest.b, dest.b))};
@@ -108,7 +108,7 @@ struct Plane {
     std::int64_t base = 0, dx = 0, dy = 0;
 };
 
-inline int ChannelOf(std::int64_t fixed) {
+[[gnu::always_inline]] inline int ChannelOf(std::int64_t fixed) {
     return static_cast<int>(std::clamp<std::int64_t>((fixed + 32768) >> 16, 0, 255));
 }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxIndexBits = 28;  // enough for the largest window
 constexpr std::uint32_t kMinWindow = 1024;
 constexpr std::uint32_t kMaxWindow = 268435454;
 
@@ -176,10 +175,18 @@ UnpackResult UnpackBlockChecked(std::span<const std::uint8_t> block,
                 const std::uint32_t length = in.Gamma();
                 ok = !in.failed() && copy(lastOffset, length);
             } else {
-                const std::uint64_t offset =
-                    (static_cast<std::uint64_t>(g - 3) << indexBits) | in.Read(indexBits);
+                // Up to 63 index bits: read in two parts, the offset formed in 64 bits. An
+                // offset that does not fit 32 bits (or lies beyond the bytes written, which
+                // copy refuses) cannot be decoded.
+                const unsigned highBits = indexBits > 32 ? indexBits - 32 : 0;
+                const std::uint64_t low =
+                    (static_cast<std::uint64_t>(in.Read(highBits)) << (indexBits - highBits)) |
+                    in.Read(indexBits - highBits);
+                const std::uint64_t high = g - 3;
+                const bool fits = indexBits < 32 ? (high << indexBits) <= 0xFFFFFFFFu : high == 0;
+                const std::uint64_t offset = fits ? (high << (indexBits & 31u)) | low : 0;
                 const std::uint32_t length = in.Gamma();
-                ok = !in.failed() && offset <= 0xFFFFFFFFu;
+                ok = !in.failed() && fits && offset <= 0xFFFFFFFFu;
                 if (ok) {
                     lastOffset = static_cast<std::uint32_t>(offset);
                     ok = copy(offset, std::uint64_t{length} + LengthBonus(offset));
@@ -216,8 +223,7 @@ UnpackResult UnpackBlockChecked(std::span<const std::uint8_t> block,
                 result.complete = pos == expected;
                 break;
             } else {
-                indexBits = in.Read(length + 1);
-                ok = indexBits <= kMaxIndexBits;
+                indexBits = in.Read(length + 1);  // 0 .. 63, all decodable
             }
         }
         if (!ok || in.failed())

@@ -10,6 +10,7 @@
 #include "Engine/SoundBank.h"
 #include "Engine/TextFont.h"
 #include "Engine/TextTable.h"
+#include "game/Deadline.h"
 #include "game/Items.h"
 #include "game/screens/MenuScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -32,11 +33,6 @@ enum Icon { Pin, Bowl, Hammer, Astrolab, Map, Ring1, Ring2, Ring3, Ring4, Ring5 
 
 constexpr const char* kHeroFolders[2] = {"Creatures\\Dwarf1\\", "Creatures\\Dwarf2\\"};
 constexpr const char* kQuestions[3] = {"Ask1", "Ask2", "Ask3"};
-
-// Wrap-safe: the time t has come at now.
-bool Reached(std::uint32_t now, std::uint32_t t) {
-    return static_cast<std::int32_t>(now - t) >= 0;
-}
 
 // A UTF-16 text from a data file's bytes, up to its first zero unit; a leading byte-order
 // mark is dropped. An odd last byte is ignored.
@@ -98,11 +94,17 @@ std::u16string FormatPageCaption(const char16_t* format, int page, int count) {
 int InstructionScreen::OnDisplay(Screen*, int) {
     FXSavePlayStatus(&savedMusic_);
     FXPlayMusic("Shop", 1, 1);
-    nextWave_ = 0;
+    // The times start at now: the clock wraps, and a time of 0 would lie in the future
+    // once it shows 2^31 ms or more.
+    const std::uint32_t now = platform::TimeMs();
+    nextWave_ = now;
+    nextQuestion_ = now;
+    nextHeroSwitch_[0] = nextHeroSwitch_[1] = now;
+    waves_ = 0;
+    question_ = 0;
     page_ = 0;
     // Counted from this visit, so page keys in its first frames are ignored on every visit.
     frameCounter_ = 0;
-    fireWasHeld_ = true;
     return 1;
 }
 
@@ -179,8 +181,8 @@ void InstructionScreen::DrawPage() {
     if (page_ > 0)
         line.append(GameTexts.Get(u"Help_Prev")).append(u"    ");
     if (page_ < kLastPage)
-        line.append(GameTexts.Get(u"Help_Next")).append(u"    ");
-    line.append(GameTexts.Get(u"Help_Esc"));
+        line.append(GameTexts.Get(u"Help_Next"));
+    line.append(u"    ").append(GameTexts.Get(u"Help_Esc"));
     const int width = FontZepplin.GetTextWidth(u"%s", line.c_str());
     FontZepplin.PrintfW((800 - width) / 2, 580, 0xFFFFFF, u"%s", line.c_str());
 }
@@ -188,7 +190,7 @@ void InstructionScreen::DrawPage() {
 void InstructionScreen::DrawKeeper(std::uint32_t now) {
     keeper_.Advance(keeperState_, nullptr);
     BlitFrame(keeper_, keeperState_, 400, 547);
-    if (Reached(now, nextQuestion_) && keeperState_.frame == 0) {
+    if (TimeReached(now, nextQuestion_) && keeperState_.frame == 0) {
         nextQuestion_ = now + 2000 + static_cast<std::uint32_t>(Rand() % 3000);
         keeper_.Advance(keeperState_, kQuestions[question_]);
         question_ = (question_ + 1) % 3;
@@ -198,7 +200,7 @@ void InstructionScreen::DrawKeeper(std::uint32_t now) {
 void InstructionScreen::DrawHero(int which, std::uint32_t now) {
     AnimationState& state = heroStates_[which];
     const char*& name = heroAnimation_[which];
-    if (Reached(now, nextHeroSwitch_[which]) && state.frame == 0) {
+    if (TimeReached(now, nextHeroSwitch_[which]) && state.frame == 0) {
         const bool walk = !name || std::strcmp(name, "GO1") != 0;
         name = walk ? "GO1" : "Strike1";
         nextHeroSwitch_[which] = now + 1000 + (walk ? 5000u : 0u);
@@ -231,22 +233,26 @@ int InstructionScreen::Run() {
     ++frameCounter_;
     now_ = platform::TimeMs();
 
-    if (Reached(now_, nextWave_)) {
-        FXPlaySound("Shop.Wave", 80 + Rand() % 20, Rand() % 100);
+    // The draws go into locals one by one: volume, then pan, then the next wave's time.
+    if (TimeReached(now_, nextWave_)) {
+        const int volume = 80 + Rand() % 20;
+        const int pan = Rand() % 100;
+        FXPlaySound("Shop.Wave", volume, pan);
         nextWave_ = now_ + 1500 + static_cast<std::uint32_t>(Rand() % 6000);
-        if (++waves_ % 3 == 0)
-            FXPlaySound("Shop.Gulls", 80 + Rand() % 20, Rand() % 100);
+        if (++waves_ % 3 == 0) {
+            const int gullsVolume = 80 + Rand() % 20;
+            const int gullsPan = Rand() % 100;
+            FXPlaySound("Shop.Gulls", gullsVolume, gullsPan);
+        }
     }
 
     if (page_surface_ && BackBuffer)
         BackBuffer->BltFast(0, 0, *page_surface_, nullptr, false);
 
-    const bool fire = ActionHeld(ActionFire) != 0;
-    const bool firePressed = fire && !fireWasHeld_;
-    fireWasHeld_ = fire;
+    // Held fire turns a page in every frame.
     if (frameCounter_ > 9) {
-        const bool next = firePressed || KeyPressed[kKeySpace] || KeyPressed[kKeyPageDown] ||
-                          KeyPressed[kKeyDown];
+        const bool next = ActionHeld(ActionFire) != 0 || KeyPressed[kKeySpace] ||
+                          KeyPressed[kKeyPageDown] || KeyPressed[kKeyDown];
         const bool previous =
             KeyPressed[kKeyPageUp] || KeyPressed[kKeyBackspace] || KeyPressed[kKeyUp];
         if (next && page_ < kLastPage) {

@@ -62,8 +62,6 @@ private:
     int question_ = 0;
     const char* heroAnimation_[2] = {nullptr, nullptr};
     int waves_ = 0;
-    // Fire turns a page when it goes down, not in every frame it is held.
-    bool fireWasHeld_ = true;
 };
 
 extern InstructionScreen TheInstructionScreen;

@@ -4,6 +4,7 @@
 #include "Engine/TextTable.h"
 #include "game/Episodes.h"
 #include "game/GameState.h"
+#include "game/SaveGames.h"
 #include "game/Startup.h"
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/EpisodeScreen.h"
@@ -141,11 +142,9 @@ void MenuScreen::Redraw() {
     FontTahoma.PrintfW(captionX, 230, 0xFFFFFF, u"%s", caption);
     FontTahoma.SetSize(20);
     for (int b = 1; b <= kMenuSaveSlots; ++b) {
-        // Save games: the slot's episode name from ReadSaveSummary(b); "....." for an empty
-        // or invalid slot, which every slot is until save games exist.
-        const char* name = ".....";
-        FontTahoma.Printf(251, 301 + 35 * (b - 1), 0x000000, "%d. %s", b, name);
-        FontTahoma.Printf(250, 300 + 35 * (b - 1), 0xFFFFFF, "%d. %s", b, name);
+        const std::u16string name = SaveSlotName(b);
+        FontTahoma.PrintfW(251, 301 + 35 * (b - 1), 0x000000, u"%d. %s", b, name.c_str());
+        FontTahoma.PrintfW(250, 300 + 35 * (b - 1), 0xFFFFFF, u"%d. %s", b, name.c_str());
     }
     FontTahoma.SetSize(18);
     const char16_t* help = GameTexts.Get(u"Help_Esc");
@@ -185,9 +184,8 @@ int MenuScreen::Run() {
     if (!confirm)
         return 1;
     if (listMode_) {
-        // Save games: LoadGame(MenuSelectedRow + 1) switches to the loading and game
-        // screens and returns 0 here on success; until then every slot stays in the list.
-        return 1;
+        // A loaded game has switched to the loading and game screens.
+        return LoadGame(MenuSelectedRow + 1) ? 0 : 1;
     }
     Confirm();
     return 1;

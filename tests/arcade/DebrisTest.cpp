@@ -39,6 +39,7 @@ protected:
         ResetDebrisPool();
         ExplosionStageState = nullptr;
         TextList.Clear();
+        FirstDebrisFrame = -1;
     }
     static int Live() {
         int n = 0;
@@ -193,7 +194,7 @@ TEST_F(Debris, TheRingRestartsTheOldestShardInPlaceAndResetStartsOver) {
 }
 
 TEST_F(Debris, TheLastClusterMemberScoresTheBonus) {
-    stage.clusterMembers[3] = 3;
+    clusters[3] = 3;
     int paid[3];
     for (int i = 0; i < 3; ++i) {
         GameObject a;
@@ -222,7 +223,9 @@ TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
     *b.posX = -0.5f;
     *b.posY = 2.0f;
     b.Explode(1.0f);
-    EXPECT_FALSE(TextList.Empty());
+    ASSERT_FALSE(TextList.Empty());
+    EXPECT_STREQ(TextList.current->text, "500");
+    EXPECT_EQ(TextList.count, 1);
     GameObject c;  // no points: no kill counted
     c.Explode(1.0f);
     EXPECT_EQ(kills, 2);
@@ -231,7 +234,7 @@ TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
 TEST_F(Debris, WithoutAPlayerNothingIsPaid) {
     while (PlayerList.DeleteCurrent()) {
     }
-    stage.clusterMembers[1] = 1;
+    clusters[1] = 1;
     GameObject a;
     a.points = 200;
     a.steps[0][0].cluster = 1;

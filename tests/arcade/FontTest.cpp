@@ -40,8 +40,8 @@ TEST_F(FontFake, GlyphListsDeclareTheCharacterAfterTheFaceName) {
         {"bigA\nENDING\nbigB\n", "A"},    // so does any line starting with END
         {"bigA\nbi\nbig\n\nbigC", "AC"},  // short lines declare nothing; no last LF
         {"big\xC3\xA9\nbigZ\n", "Z"},     // codes above 127 declare nothing
-        {"bigA0123456789012345678901234567890123456789\nbigQ\n", "AQ"},  // long line cut
-        {"xyzA\n", "A"},  // the prefix itself is not checked
+        {"bigA0123456789012345678901234567890123456789\nbigQ\n", "AQ"},  // read whole
+        {"xyzA\nbiB\nbigC\n", "C"},  // a line must start with the face name
         {"", ""},
     };
     for (const Row& row : rows) {
@@ -63,8 +63,8 @@ TEST_F(FontFake, GlyphsRegisterMaterialsAndTintsInCharacterOrder) {
     ASSERT_EQ(GlyphTintList.count, 2);
     const GlyphTint& a = *GlyphTintList.first;
     const GlyphTint& c = *GlyphTintList.last;
-    EXPECT_STREQ(a.fileName, "fonts\\bigA.bmp");
-    EXPECT_STREQ(c.fileName, "fonts\\bigC.bmp");
+    EXPECT_EQ(a.fileName, "fonts\\bigA.bmp");
+    EXPECT_EQ(c.fileName, "fonts\\bigC.bmp");
     EXPECT_FLOAT_EQ(c.materialIndex, 1.0f);
     EXPECT_FLOAT_EQ(a.alphaScale, 0.25f);
     // An unknown scheme name leaves the given colours.
@@ -132,8 +132,7 @@ TEST_F(FontFake, ABrokenSectionEndsAtTheEndOfTheText) {
     StandardArchive();
     EXPECT_EQ(Fonts(R"(<FONT FACE="test" NAME="a"><FONT NAME="b")"), "");
     EXPECT_EQ(FontList.count, 2);
-    // A font without a FACE looks for "fonts\.font".
-    EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not open: fonts\\.font"});
+    EXPECT_TRUE(boxes.empty()) << "a font without a FACE has no list to look for";
     EXPECT_TRUE(LoadingFont);
 }
 
@@ -328,15 +327,59 @@ TEST_F(FontFake, TheMatrixTurnsEachQuadAboutItsOwnCentre) {
     EXPECT_FLOAT_EQ(quads[1].x, 4.0f);
 }
 
-TEST_F(FontFake, AFailingMaterialIsShownAndTheQuadDrawnAllTheSame) {
+// A failing material is logged once per configuration, not shown per glyph per frame; the
+// quad is drawn all the same.
+TEST_F(FontFake, AFailingMaterialIsLoggedOnceAndTheQuadDrawnAllTheSame) {
     Font* f = TestFont();
     ASSERT_NE(f, nullptr);
     GlyphMaterialHandles[std::size_t(f->glyphs[int('A')])] = 999;  // no such material
+    testing::internal::CaptureStderr();
+    f->DrawText("AA", 0.0f, 0.0f, 1.0f, nullptr);
     f->DrawText("A", 0.0f, 0.0f, 1.0f, nullptr);
-    EXPECT_EQ(Drawn().size(), 1u);
-    EXPECT_EQ(PolygonCount, 2);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Error: r3d_SetMaterial", 0), 0u) << boxes[0];
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Drawn().size(), 3u);
+    EXPECT_EQ(PolygonCount, 6);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    const std::size_t at = log.find("Glyph material failed: r3d_SetMaterial");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Glyph material failed", at + 1), std::string::npos) << log;
+    FreeLoadingFont();  // the configuration's end: the next one logs again
+}
+
+// Bytes above 127 (a configuration's LETTERS) draw nothing but advance, read unsigned.
+TEST_F(FontFake, BytesAbove127DrawNothingButAdvance) {
+    Font* f = TestFont();
+    ASSERT_NE(f, nullptr);
+    f->DrawText(
+        "A\xE9"
+        "A",
+        0.0f, 0.0f, 1.0f, nullptr);
+    const std::vector<fonttest::Quad> quads = Drawn();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_NEAR(quads[1].x - quads[0].x, 2.0f, 1e-5f) << "two advances of 1.0";
+}
+
+// A long FACE overflows nothing, and a FONT without FACE gets no glyphs (and no box for a
+// list it never had) but keeps its NAME.
+TEST_F(FontFake, LongAndMissingFacesAreSafe) {
+    // Archive names stop at 63 characters: a 40-character face is found, a 60-character one
+    // only reported missing.
+    const std::string face(40, 'f'), longer(60, 'g');
+    Archive({Member("fonts\\" + face + ".font", face + "A\n"), Glyph(face, 'A')});
+    Fonts(R"(<FONT FACE=")" + face + R"(" SCALE="1" NAME="long"><FONT SCALE="1" NAME="faceless">
+             <FONT FACE=")" +
+          longer + R"(" NAME="longer"></FONTS>)");
+    ASSERT_NE(FindFont("longer"), nullptr);
+    EXPECT_EQ(FindFont("longer")->glyphs[int('A')], -1);
+    Font* longFace = FindFont("long");
+    ASSERT_NE(longFace, nullptr);
+    EXPECT_GE(longFace->glyphs[int('A')], 0);
+    EXPECT_EQ(GlyphTintList.first->fileName, "fonts\\" + face + "A.bmp");
+    Font* faceless = FindFont("faceless");
+    ASSERT_NE(faceless, nullptr);
+    for (int c = 0; c < kFontGlyphCount; ++c) EXPECT_EQ(faceless->glyphs[c], -1) << c;
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.find("fonts\\.font"), std::string::npos) << box;
 }
 
 TEST_F(FontFake, TheLoadingFontDrawsInFrontAtItsOwnDepth) {

@@ -147,7 +147,9 @@ TEST(GeometryMesh, CollidesNeedsTheSpheresAndThenAnEdgeCrossing) {
     EXPECT_EQ(crossing.Collides(flat, 1, 1), 1);
 }
 
-TEST(GeometryMesh, ObjectsWithoutUsableGeometryTouchNoFurtherThanTheirSpheres) {
+// Without usable geometry (no parts, or a part without vertices or triangles) the sphere
+// test alone decides, with no random draws.
+TEST(GeometryMesh, ObjectsWithoutUsableGeometryCollideByTheirSpheres) {
     SeedRuntimeRand(7);
     Mesh edge = FlatEdge(), spike = Spike();
     Mesh noVertices({}, {});
@@ -158,19 +160,34 @@ TEST(GeometryMesh, ObjectsWithoutUsableGeometryTouchNoFurtherThanTheirSpheres) {
     Place(flat, 0, 0, 0, 1);
     GameObject bare;
     Place(bare, 0, 0, 0, 1);
-    EXPECT_EQ(bare.Collides(flat, 1, 1), 0) << "no parts";
-    EXPECT_EQ(flat.Collides(bare, 1, 1), 0) << "target without parts";
-    // As the target every odd part misses; as the source only a part without vertices
-    // cannot try (a part with vertices but no triangles still has segments).
-    for (Mesh* m : {&noVertices, &noTriangles, &badIndex}) {
+    const int next = [] {
+        SeedRuntimeRand(7);
+        return RuntimeRand();
+    }();
+    SeedRuntimeRand(7);
+    EXPECT_EQ(bare.Collides(flat, 1, 1), 1) << "no parts";
+    EXPECT_EQ(flat.Collides(bare, 1, 1), 1) << "target without parts";
+    GameObject far;
+    Place(far, 5, 0, 0, 1);
+    EXPECT_EQ(bare.Collides(far, 1, 1), 0) << "spheres apart";
+    EXPECT_EQ(RuntimeRand(), next) << "no random draws";
+    // A part without vertices or triangles leaves the spheres to decide; a bad index (the
+    // model loader refuses such files) only makes its triangle miss.
+    struct Row {
+        Mesh* mesh;
+        int asTarget, asSource;
+    };
+    for (const Row& row : {Row{&noVertices, 1, 1}, Row{&noTriangles, 1, 1}, Row{&badIndex, 0, 1}}) {
         GameObject odd;
-        m->AttachTo(odd);
+        row.mesh->AttachTo(odd);
         Place(odd, 0, 0, 0, 1);
         GameObject sp;
         spike.AttachTo(sp);
         Place(sp, 0.1f, 0, 0, 1);
-        EXPECT_EQ(sp.Collides(odd, 1, 1), 0) << m->vertices.size() << " " << m->indices.size();
-        EXPECT_EQ(odd.Collides(sp, 1, 1), m == &noVertices ? 0 : 1) << m->vertices.size();
+        SCOPED_TRACE(std::to_string(row.mesh->vertices.size()) + " " +
+                     std::to_string(row.mesh->indices.size()));
+        EXPECT_EQ(sp.Collides(odd, 1, 1), row.asTarget);
+        EXPECT_EQ(odd.Collides(sp, 1, 1), row.asSource);
     }
     GameObject none;
     noTriangles.AttachTo(none);
@@ -391,13 +408,14 @@ TEST(GeometryPath, OneTickOfSteering) {
     EXPECT_EQ(fast.speed[2], 0.0f);
     EXPECT_NEAR(fast.heading[0], (4.0f * 0.5f + 0.5f + fast.speed[0]) * 0.5f, 1e-5f);
 
-    // A point of speed 0 stops an alien flying toward it.
+    // A point of speed 0 gives f = 0, which is below 1: the alien is damped by decay.
     Alien stopping;
+    stopping.decay = 0.5f;
     AlienPath halt;
     AddPoint(halt, 10, 0, 0, 0.1f, 0.0f, 0.01f);
     stopping.speed[0] = 3.0f;
     EXPECT_EQ(stopping.FollowPath(halt), 1);
-    EXPECT_EQ(Speed(stopping), 0.0f);
+    EXPECT_NEAR(stopping.speed[0], (3.0f + 10 * 0.01f) * 0.5f, 1e-5f);
 
     // At rest on the point itself the speed stays 0 (no division by a zero length).
     Alien resting;

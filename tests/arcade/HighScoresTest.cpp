@@ -95,12 +95,29 @@ TEST_F(ScoreFiles, MissingShortLongOrUnterminatedFilesReadSafely) {
     EXPECT_EQ(t[0].score, 0u);
     EXPECT_EQ(t[0].name[0], '\0');
 
-    for (std::size_t size :
-         {std::size_t(0), std::size_t(27), kScoreFileBytes - 1, kScoreFileBytes + 1}) {
-        WriteFile(dir / "bad.hs", std::string(size, '\x7f'));
-        t[3] = Entry("X", 1, 1);
-        EXPECT_EQ(ReadScoreFile("bad.hs", t), 0) << size;
-        EXPECT_EQ(t[3].score, 0u) << size;
+    // A file of another length is read as far as it goes, the rest as zeros (ASan watches
+    // the short ones).
+    ScoreTable sample;
+    sample[0] = Entry("FIRST", 900, 3);
+    sample[3] = Entry("FOURTH", 700, 2);
+    const auto encoded = EncodeScoreTable(sample);
+    const std::string whole(encoded.begin(), encoded.end());
+    struct Case {
+        std::size_t size;
+        std::uint32_t firstScore, fourthScore;
+    };
+    for (Case c : {Case{0, 0, 0}, Case{20, 0, 0}, Case{27, 900, 0}, Case{100, 900, 0},
+                   Case{kScoreFileBytes - 1, 900, 700}, Case{kScoreFileBytes + 1, 900, 700}}) {
+        SCOPED_TRACE(c.size);
+        std::string bytes = whole.substr(0, std::min(c.size, whole.size()));
+        bytes.resize(c.size, '\x7f');
+        WriteFile(dir / "odd.hs", bytes);
+        t[5] = Entry("X", 1, 1);
+        EXPECT_EQ(ReadScoreFile("odd.hs", t), 1);
+        EXPECT_EQ(t[0].score, c.firstScore);
+        EXPECT_EQ(t[3].score, c.fourthScore);
+        EXPECT_EQ(t[5].score, 0u);
+        EXPECT_EQ(std::string(t[0].name), c.size >= 5 ? "FIRST" : "");
     }
 
     // Names that fill all 20 bytes are cut to 19 characters.
@@ -141,6 +158,7 @@ TEST_F(ScoreFiles, CompareOrdersUnsignedScoresHighestFirst) {
 TEST_F(ScoreFiles, RowsAndTitleKeepTheirColumns) {
     EXPECT_EQ(ScoreTableTitle("pack1.hs"), "PACK 1 HIGH SCORES");
     EXPECT_EQ(ScoreTableTitle("pack7.hs"), "PACK 7 HIGH SCORES");
+    EXPECT_EQ(ScoreTableTitle("pack12.hs"), "PACK 12 HIGH SCORES");
     EXPECT_EQ(ScoreTableRow(0, Entry("ACE", 8000, 15)), "1    ACE                   8000      15 ");
     EXPECT_EQ(ScoreTableRow(9, Entry("JET", 3500, 17)), "10   JET                   3500      WON");
     EXPECT_EQ(ScoreTableRow(1, Entry("", 0, 16)).substr(37), "16 ");
@@ -240,16 +258,38 @@ TEST_F(ScoreFiles, TypingStopsAtNineteenAndSeveralKeysCountInOneTick) {
     EXPECT_EQ(std::strlen(p.typedName), 19u);
 }
 
-TEST_F(ScoreFiles, AnEqualScoreDoesNotPushAnEarlierEntryOut) {
+// A score equal to the tenth entry was offered name entry, so it enters the table: the new
+// entry goes before older entries of the same score.
+TEST_F(ScoreFiles, AnEqualScoreEntersBeforeTheOlderEntries) {
     WriteDefaultScoreFiles();
     PlayerList.current->score = 3500;
     AddScoreProcess(0);
+    ASSERT_FALSE(StageList.current->scoreProcesses.Empty()) << "name entry was offered";
     Activate();
     Press('N');
     Press(0x0D);
     const ScoreTable t = Read();
     EXPECT_EQ(t[9].score, 3500u);
-    EXPECT_STRNE(t[9].name, "N");
+    EXPECT_STREQ(t[9].name, "N");
+    EXPECT_EQ(t[8].score, 4000u);
+}
+
+// A score file of another length keeps what it held when a new entry is saved over it.
+TEST_F(ScoreFiles, SavingOverAShortFileKeepsItsEntries) {
+    ScoreTable old;
+    old[0] = Entry("OLD", 5000, 2);
+    const auto encoded = EncodeScoreTable(old);
+    WriteFile(dir / "pack1.hs", std::string(encoded.begin(), encoded.begin() + 100));
+    PlayerList.current->score = 9000;
+    AddScoreProcess(0);
+    Activate();
+    Press('N');
+    Press(0x0D);
+    const ScoreTable t = Read();
+    EXPECT_STREQ(t[0].name, "N");
+    EXPECT_STREQ(t[1].name, "OLD");
+    EXPECT_EQ(t[1].score, 5000u);
+    EXPECT_EQ(ReadFile(dir / "pack1.hs").size(), kScoreFileBytes);
 }
 
 TEST_F(ScoreFiles, AnUnwritableFileLosesTheEntryQuietly) {

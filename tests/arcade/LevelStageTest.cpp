@@ -228,7 +228,15 @@ TEST_F(StageFake, ClearingAConfigurationEmptiesItsListsSoAReloadDoesNotPileUp) {
     StageList.GoHead();
     StageList.current->Activate();
     ASSERT_EQ(TextList.count, 1);
+    // Game-wide sounds a definition set point into the sample cache, which the clear frees.
+    SampleEntry sample;
+    for (SampleEntry** sound : {&ShipSpawnSound, &CapFireSound, &SpinnersFireSound,
+                                &FireballFireSound, &RailgunFireSound, &AvoidSound, &CaptureSound})
+        *sound = &sample;
     ClearConfiguration();
+    for (SampleEntry* sound : {ShipSpawnSound, CapFireSound, SpinnersFireSound, FireballFireSound,
+                               RailgunFireSound, AvoidSound, CaptureSound})
+        EXPECT_EQ(sound, nullptr) << "no game-wide sound outlives the sample cache";
     EXPECT_TRUE(StageList.Empty());
     EXPECT_TRUE(TextList.Empty());
     EXPECT_TRUE(SceneObjectList.Empty());

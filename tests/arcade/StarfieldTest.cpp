@@ -216,16 +216,29 @@ TEST_F(StarfieldFake, TheStarModelIsFoundAgainInEachConfiguration) {
     EXPECT_EQ(Count(calls, "DrawIndexed lit 3 9"), 99);
 }
 
-TEST_F(StarfieldFake, AFailedDrawIsShownAndTheNextStarFollows) {
+// A failing draw is logged once per configuration, never a box per star per frame.
+TEST_F(StarfieldFake, AFailedDrawIsLoggedOnceAndTheNextStarFollows) {
     // 3000 deferred triangles per star: the second star fills the scene's 6000.
     Use({{"star_model", Translucent(3000)}});
     HighDetail = 0;
     InitStars();
     PolygonCount = 0;
+    testing::internal::CaptureStderr();
     Frame();
-    EXPECT_EQ(PolygonCount, 1) << "only the first star was drawn";
-    ASSERT_EQ(shown.size(), 99u);
-    EXPECT_EQ(shown.front().rfind("Error: r3d_Render3DModel\n", 0), 0u) << shown.front();
+    Frame();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PolygonCount, 2) << "only the first star of each frame was drawn";
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_NE(log.find("Star draw failed: r3d_Render3DModel"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Star draw failed", log.find("Star draw failed") + 1), std::string::npos)
+        << "once: " << log;
+    // The next configuration says it again, once.
+    ResetStarDrawLog();
+    testing::internal::CaptureStderr();
+    Frame();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Star draw failed"), std::string::npos);
+    ResetStarDrawLog();
 }
 
 // The demo's star and plasma models, from the archive the build makes.

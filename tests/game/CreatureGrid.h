@@ -12,6 +12,7 @@
 #include "game/Creature.h"
 #include "game/GameState.h"
 #include "game/Level.h"
+#include "game/Panel.h"
 
 namespace creaturegrid {
 
@@ -55,9 +56,11 @@ protected:
         level = LevelTable[0].get();
         CurrentLevel = nullptr;
         GameState = GameStateRecord{};
+        ClearFloatingNumbers();
         SeedRand(1);
     }
     void TearDown() override {
+        ClearFloatingNumbers();
         FreeHeroCreature();
         FreeAllLevelCreatures();
         FreeAllLevels();

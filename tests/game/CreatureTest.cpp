@@ -286,6 +286,22 @@ TEST_F(CreatureTest, TurnAroundTwiceWithin500msTurnsOnce) {
     c.now = 20000;
     c.TurnAround();
     EXPECT_EQ(c.direction, 2) << "up and down stay";
+
+    // In the first second of the clock the first turn is allowed, the second is not; the
+    // timer holds across the clock's wrap.
+    for (std::uint32_t start : {100u, 0xFFFFFF00u}) {
+        Walker& d = Add(kOrc, 100, 100);
+        d.direction = 0;
+        d.now = start;
+        d.TurnAround();
+        EXPECT_EQ(d.direction, 1) << start;
+        d.now = start + 400;
+        d.TurnAround();
+        EXPECT_EQ(d.direction, 1) << start;
+        d.now = start + 501;
+        d.TurnAround();
+        EXPECT_EQ(d.direction, 0) << start;
+    }
 }
 
 TEST_F(CreatureTest, SightByFacingWallsAndTracking) {
@@ -347,6 +363,8 @@ TEST_F(CreatureTest, HurtKillsPaysHalfTheMaximumAndAlertsTheGroup) {
     EXPECT_EQ(c.state, StateDead);
     EXPECT_EQ(c.respawnTime, 185000u);
     EXPECT_EQ(GameState.score, 40);
+    EXPECT_EQ(FloatingNumbers[0].value, 40) << "the reward floats where it died";
+    EXPECT_EQ(FloatingNumbers[0].x, 100);
     c.Hurt(10);
     EXPECT_EQ(GameState.score, 40) << "the dead are not hurt";
 
@@ -410,6 +428,10 @@ TEST_F(CreatureTest, NextWeaponSkipsEmptySlotsAndItems) {
     c.weapons.slots[4].level = 0;
     c.NextWeapon();
     EXPECT_EQ(c.weapons.currentSlot, 0) << "the current slot after a full turn";
+    c.weapons.currentSlot = 2;
+    c.weapons.slots[0].level = 0;
+    c.NextWeapon();
+    EXPECT_EQ(c.weapons.currentSlot, 2) << "a belt of items only: the slot stays";
 }
 
 TEST_F(CreatureTest, DestinationsAvoidSolidAndWaterAndAFullLevelDoesNotHang) {
@@ -425,9 +447,15 @@ TEST_F(CreatureTest, DestinationsAvoidSolidAndWaterAndAFullLevelDoesNotHang) {
     log.clear();
     c.PickDestination();
     EXPECT_NE(log.find("TryCount overload 3\n"), std::string::npos);
+    // No target and no free cell: the bounded draw gives up and keeps the destination.
     c.alertState = 1;
-    c.PickDestination();  // no target and no free cell: returns all the same
-    SUCCEED();
+    c.destX = 123;
+    c.destY = 45;
+    log.clear();
+    c.PickDestination();
+    EXPECT_EQ(c.destX, 123);
+    EXPECT_EQ(c.destY, 45);
+    EXPECT_NE(log.find("No free destination: (123,45) kept\n"), std::string::npos);
 }
 
 TEST_F(CreatureTest, AGapJumpLandsEvenWhenItsSpeedIsNoMultipleOfTheGravity) {

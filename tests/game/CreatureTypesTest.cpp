@@ -83,11 +83,11 @@ TEST_F(CreatureTypesTest, LoadsTheListedTypesAndTheHeroFieldByField) {
     EXPECT_STREQ(orc.slots[0].name, "bt_club");
     EXPECT_EQ(orc.slots[0].level, 3);
     EXPECT_STREQ(orc.slots[1].name, "bt_bow");
-    EXPECT_EQ(orc.slots[1].level, 2);
+    EXPECT_EQ(orc.slots[1].level, 1) << "the value ends at the tab before the level";
     EXPECT_EQ(orc.slots[2].level, 0) << "a slot without a word stays empty";
     EXPECT_STREQ(orc.slots[2].name, "");
     EXPECT_STREQ(orc.slots[5].name, "bt_a_name_that_is_far_longer_th") << "31 characters";
-    EXPECT_EQ(orc.slots[5].level, 4);
+    EXPECT_EQ(orc.slots[5].level, 3) << "held to the three weapon levels";
     for (const BeltSlot& s : orc.slots) {
         EXPECT_EQ(s.isItem, 0);
         EXPECT_EQ(s.ammo, 0);
@@ -133,6 +133,56 @@ TEST_F(CreatureTypesTest, MissingFilesFailOrAreLoggedAndSkipped) {
     EXPECT_EQ(LoadCreatureType(kCreatureTypeCount), 0);
 }
 
+TEST_F(CreatureTypesTest, SlotLevelsAreHeldToTheWeaponLevels) {
+    struct Row {
+        const char* value;
+        const char* name;
+        int level;
+        bool logged;
+    } rows[] = {{"bt_axe", "bt_axe", 1, false},           {"bt_axe, 3", "bt_axe", 3, false},
+                {"bt_axe 2", "bt_axe", 2, false},         {"bt_axe 7", "bt_axe", 3, true},
+                {"bt_axe\t2", "bt_axe", 1, false},        {"bt_axe -2", "bt_axe", 0, true},
+                {"bt_axe 0", "bt_axe", 0, false},         {"   ", "", 0, false},
+                {"bt_axe 99999999999", "bt_axe", 3, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        const std::string text = std::string("*DEFAULT_WEAPON\n{\n*SLOT4 ") + r.value + "\n}\n";
+        WeaponBelt belt;
+        std::int32_t ox = 0, oy = 0;
+        log.clear();
+        ASSERT_TRUE(ParseDefaultWeapons(text.c_str(), belt, ox, oy));
+        EXPECT_STREQ(belt.slots[3].name, r.name);
+        EXPECT_EQ(belt.slots[3].level, r.level);
+        EXPECT_EQ(log.find("SLOT4 level") != std::string::npos, r.logged) << log;
+    }
+}
+
+TEST_F(CreatureTypesTest, AHeroTypeThatFailsToLoadFailsTheLoad) {
+    Write("Levels\\Castle\\Monsters.ini", "[Monsters]\nOrc = 1\nBat = 1\n");
+    Write("Creatures\\CreaturesHP.ini", "[Hit points]\n");
+    WriteType("Orc", kSmallAnim, nullptr);
+    HeroTypeToLoad = 1;  // no "Creatures\Dwarf1\Creature.ini"
+    EXPECT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 0);
+    EXPECT_NE(log.find("Error loading animation file 'Dwarf1'\n"), std::string::npos);
+    EXPECT_GT(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0) << "the other types load";
+    // Another type that fails is only skipped.
+    WriteType("Dwarf1", kSmallAnim, nullptr);
+    EXPECT_EQ(LoadCreatures(nullptr), 1);
+    EXPECT_EQ(CreatureAnimations[kBat].FindAnimation("Stay1"), 0);
+}
+
+TEST_F(CreatureTypesTest, MonstersIniKeysAreWholeFolderNamesInTheirOwnCase) {
+    Write("Levels\\Castle\\Monsters.ini", "[Monsters]\n-bb-\\Golem = 1\norc = 1\n");
+    Write("Creatures\\CreaturesHP.ini", "[Hit points]\n");
+    for (const char* folder : {"-bb-\\Golem", "-bb-\\Golem2", "Orc"})
+        WriteType(folder, kSmallAnim, nullptr);
+    ASSERT_EQ(LoadCreatures("Levels\\Castle\\Monsters.ini"), 1);
+    // A released set keeps its sizes: whether it was loaded shows in its animations.
+    EXPECT_GT(CreatureAnimations[kGolem].FindAnimation("Stay1"), 0);
+    EXPECT_EQ(CreatureAnimations[23].FindAnimation("Stay1"), 0) << "Golem2 is not listed";
+    EXPECT_EQ(CreatureAnimations[kOrc].FindAnimation("Stay1"), 0) << "the letter case differs";
+}
+
 TEST_F(CreatureTypesTest, MonstersIniWithoutTheSectionLoadsOnlyTheHero) {
     Write("Levels\\Castle\\Monsters.ini", "[Other]\nOrc = 1\n");
     Write("Creatures\\CreaturesHP.ini", "[Hit points]\nDwarf1 = 150\n");
@@ -156,7 +206,11 @@ TEST_F(CreatureTypesTest, CreateCreatureCopiesTheTypeAndFillsTheLevelSlots) {
     Level& level = MakeLevel(3, 2);
     EXPECT_EQ(CreateCreature(3, 2, 100, 200, 0, 1), nullptr);
     EXPECT_EQ(CreateCreature(3, 2, 100, 200, 24, 1), nullptr);
-    EXPECT_EQ(CreateCreature(-1, 2, 100, 200, kOrc, 1), nullptr);
+    // Positions off the map build nothing.
+    MakeLevel(0, 0);
+    for (const auto& [mapX, mapY] : {std::pair{-1, 2}, {80, 0}, {0, -1}, {0, 40}, {79, 40}})
+        EXPECT_EQ(CreateCreature(mapX, mapY, 100, 200, kOrc, 1), nullptr) << mapX << "," << mapY;
+    EXPECT_EQ(LevelCreatures(*LevelTable[0]).front(), nullptr);
 
     Creature* orc = CreateCreature(3, 2, 100, 200, kOrc, 1);
     ASSERT_NE(orc, nullptr);

@@ -28,13 +28,17 @@ inline void WriteAllWeapons() {
     }
 }
 
-// The creature types the episode in Levels/<folder> uses (none besides the hero) and their
-// hit points.
+// The creature types the episode in Levels/<folder> uses (none besides the hero), their
+// hit points, and the two heroes' animation sets, which a start cannot do without.
 inline void WriteCreatureLists(const std::string& folder) {
     std::filesystem::create_directories("Levels/" + folder);
     std::filesystem::create_directories("Creatures");
     testsupport::WriteFile("Levels/" + folder + "/Monsters.ini", "[Monsters]\n");
     testsupport::WriteFile("Creatures/CreaturesHP.ini", "[Hit points]\n");
+    for (const char* hero : {"Dwarf1", "Dwarf2"})
+        testsupport::WriteFile(std::string("Creatures/") + hero + "/Creature.ini",
+                               "*PARAMS\n{\n *BITMAP_SIZE 32, 48\n *WIDTH 20\n *HEIGHT 40\n}\n"
+                               "*ANIMATION Stay\n{\n *FRAME None, 0, 100\n}\n");
 }
 
 }  // namespace startfiles

@@ -212,11 +212,11 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 2), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
-    // Monsters.ini and CreaturesHP.ini, each weapon's shot set, its picture and its level-0
-    // description, the episode.ini (read again for its lifts and its teleports), the three
-    // sprite tables and the two map pictures.
+    // Monsters.ini, CreaturesHP.ini and the hero's animation set, each weapon's shot set,
+    // its picture and its level-0 description, the episode.ini (read again for its lifts
+    // and its teleports), the three sprite tables and the two map pictures.
     const int files = GetLoadCounter();
-    EXPECT_EQ(files, 4 + 2 + kWeaponCount * 3 + 3 + 3 + 2);
+    EXPECT_EQ(files, 4 + 3 + kWeaponCount * 3 + 3 + 3 + 2);
     EXPECT_EQ(testsupport::ReadFile("DATA/Levels/Castle/progress_files.ini"),
               std::to_string(files) + ".");
     const std::string& log = folder.log();

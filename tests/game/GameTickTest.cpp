@@ -46,6 +46,7 @@ protected:
         std::memset(KeyPressed, 0, sizeof KeyPressed);
         Teleports.fill(Teleport{});
         LastTeleportTime = 0;
+        TeleportUsed = false;
         level = GetOrLoadLevel(3, 4);
         CurrentLevel = level;
         CurrentMapColumn = 3;
@@ -259,6 +260,34 @@ TEST_F(GameTickTest, AnExitTeleportWorksWhileDisabledOnlyOnceTheMainKeysAreFound
     GameTick();
     EXPECT_EQ(hero->x, 432);
     EXPECT_EQ(hero->y, 162);
+}
+
+int ShopsOpened = 0;
+
+TEST_F(GameTickTest, ATeleportWithoutADestinationDoesNothingButTheShopStillOpens) {
+    ShopsOpened = 0;
+    GameScreenHooks hooks;
+    hooks.openShop = [] { ++ShopsOpened; };
+    SetGameScreenHooks(hooks);
+    Teleport* t = AddTeleport(3, 4, kHeroX - 32, kHeroY - 40, 7);
+    ASSERT_NE(t, nullptr);
+    t->disabled = 0;
+    KeyState[208] = 0x80;  // down held
+    for (int type : {kTeleportOnDown, kTeleportAuto, kTeleportExit, kTeleportShop}) {
+        for (int dest : {0, 99}) {
+            SCOPED_TRACE(type * 1000 + dest);
+            t->activationType = type;
+            t->destination = dest;
+            TeleportUsed = false;
+            GameTick();
+            EXPECT_EQ(hero->x, kHeroX);
+            EXPECT_EQ(CurrentMapColumn, 3);
+            EXPECT_EQ(TeleportUsed, type == kTeleportShop) << "the sound and the pause";
+        }
+    }
+    EXPECT_EQ(ShopsOpened, 2);
+    SetGameScreenHooks({});
+    TeleportUsed = false;
 }
 
 TEST_F(GameTickTest, TheBowlHealsEvery64FramesBelowTheMaximumAndRing4RaisesIt) {

@@ -1,9 +1,12 @@
 // The help pages: page turning, the help line, pictures, icons, figures and the music.
+#include <memory>
+
+#include "Engine/Random.h"
 #include "ScreenTestFixture.h"
 #include "engine/FakeMusicBackend.h"
+#include "engine/SoundSpy.h"
 #include "game/Items.h"
 #include "game/screens/HelpScreen.h"
-#include "platform/Audio.h"
 
 namespace {
 
@@ -120,17 +123,19 @@ TEST_F(HelpScreenTest, PageKeysCountAfterNineFramesAndStopAtTheEnds) {
     }
 }
 
-TEST_F(HelpScreenTest, HeldFireTurnsOnePage) {
+TEST_F(HelpScreenTest, HeldFireTurnsAPageInEveryFrameAfterTheNinth) {
     ShowHelp();
-    // Fire (left control) held from the menu turns nothing.
-    Frames(15, {29});
-    EXPECT_EQ(TheInstructionScreen.PageIndex(), 0);
-    Frame();
-    Frames(20, {29});
-    EXPECT_EQ(TheInstructionScreen.PageIndex(), 1);
-    Frame();
+    // Fire (left control) held from the menu.
+    Frames(9, {29});
+    EXPECT_EQ(TheInstructionScreen.PageIndex(), 0) << "the first nine frames";
     Frame({}, {29});
-    EXPECT_EQ(TheInstructionScreen.PageIndex(), 2);
+    EXPECT_EQ(TheInstructionScreen.PageIndex(), 1);
+    Frames(3, {29});
+    EXPECT_EQ(TheInstructionScreen.PageIndex(), 4);
+    Frame();
+    EXPECT_EQ(TheInstructionScreen.PageIndex(), 4) << "released";
+    Frames(10, {29});
+    EXPECT_EQ(TheInstructionScreen.PageIndex(), 8) << "up to the last page";
 }
 
 TEST_F(HelpScreenTest, HelpLineShowsPreviousAndNextOnlyWhereThereIsSuchAPage) {
@@ -145,9 +150,86 @@ TEST_F(HelpScreenTest, HelpLineShowsPreviousAndNextOnlyWhereThereIsSuchAPage) {
     EXPECT_LT(first, 800);
     EXPECT_LT(last, first);
     EXPECT_LT(middle, last);
+    // Four blanks stand before "Help_Esc" on every page, the last one too.
+    FontZepplin.SetSize(18);
+    auto centredLeft = [](const char16_t* line) {
+        return (800 - FontZepplin.GetTextWidth(u"%s", line)) / 2;
+    };
+    EXPECT_NEAR(first, centredLeft(u"N    Esc: back"), 3);
+    EXPECT_NEAR(middle, centredLeft(u"PREVIOUS PAGE PLEASE    N    Esc: back"), 3);
+    EXPECT_NEAR(last, centredLeft(u"PREVIOUS PAGE PLEASE        Esc: back"), 3);
     // The caption "Page 9 / 9" in green from (700, 20) up.
     EXPECT_GT(CountNot(TheInstructionScreen.PageSurface(), 700, 0, 800, 22, To565(kShopColour)),
               20);
+}
+
+// The sea: "Shop.Wave" and "Shop.Gulls" played into a mixer that plays nothing.
+class HelpSoundTest : public HelpScreenTest {
+protected:
+    std::unique_ptr<soundspy::SoundSpy> spy;
+    void SetUp() override {
+        HelpScreenTest::SetUp();
+        spy =
+            std::make_unique<soundspy::SoundSpy>(std::initializer_list{"Shop.Wave", "Shop.Gulls"});
+    }
+    void TearDown() override {
+        CloseScreens();
+        spy.reset();
+        HelpScreenTest::TearDown();
+    }
+    static int Played(const char* name, int* volume = nullptr, int* pan = nullptr) {
+        return soundspy::SoundSpy::Played(name, volume, pan);
+    }
+};
+
+TEST_F(HelpSoundTest, WavesAndTheKeeperRunPastTheClocksHalfWayAndAgainOnTheNextVisit) {
+    // The clock at 2^31 ms: times kept as 0 would never come.
+    platform::EnableVirtualTime(0x80000000u);
+    SeedRand(7);
+    const int volume = 80 + Rand() % 20;
+    const int pan = Rand() % 100;
+    FXPlaySound("Shop.Wave", volume, pan);
+    int refVolume = 0, refPan = 0;
+    ASSERT_EQ(Played("Shop.Wave", &refVolume, &refPan), 1);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ShowHelp();
+        SeedRand(7);
+        Frame();
+        int waveVolume = 0, wavePan = 0;
+        EXPECT_EQ(Played("Shop.Wave", &waveVolume, &wavePan), 1) << "the first wave at once";
+        EXPECT_EQ(waveVolume, refVolume) << "volume drawn first";
+        EXPECT_EQ(wavePan, refPan) << "then the pan";
+        EXPECT_EQ(Played("Shop.Gulls"), 0);
+        // Four waves: the count of a visit ends on no multiple of three, and the gulls come
+        // with the third wave of each visit.
+        int waves = 1, frames = 0;
+        std::vector<int> waveFrames = {0}, gullWaves;
+        while (waves < 4 && frames < 3000) {
+            Frame();
+            ++frames;
+            if (Played("Shop.Wave")) {
+                ++waves;
+                waveFrames.push_back(frames);
+            }
+            if (Played("Shop.Gulls"))
+                gullWaves.push_back(waves);
+        }
+        ASSERT_EQ(waves, 4);
+        EXPECT_EQ(gullWaves, std::vector<int>{3});
+        for (std::size_t i = 1; i < waveFrames.size(); ++i) {
+            const int gap = (waveFrames[i] - waveFrames[i - 1]) * 16;
+            EXPECT_GE(gap, 1500);
+            EXPECT_LT(gap, 7500 + 16);
+        }
+        // The keeper stands at the bottom, and the hero of page 2 is drawn.
+        EXPECT_EQ(BackPixel(410, 547 - 15), To565(kKeeperColour));
+        Frame({kKeyDown});
+        Frame();
+        EXPECT_EQ(BackPixel(105, 200 - 30 + 5), To565(kHeroRight));
+        Frame({kKeyEscape});
+        ASSERT_EQ(CurrentScreen(), &TheMenuScreen);
+    }
 }
 
 TEST_F(HelpScreenTest, PageTextIsYellowWithEscapesAndItsShadowIsNot) {

@@ -10,11 +10,13 @@
 #include "Engine/Input.h"
 #include "Engine/Log.h"
 #include "Engine/Random.h"
+#include "engine/SoundSpy.h"
 #include "game/Config.h"
 #include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
+#include "game/GameTick.h"
 #include "game/Hero.h"
 #include "game/Level.h"
 #include "game/Lifts.h"
@@ -62,6 +64,7 @@ protected:
         Settings = GameSettings{};
         Ring5Active = 0;
         ReleaseKeys();
+        ResetGameTick();
         SeedRand(1);
         FireCalls.clear();
         FireResult = 1;
@@ -73,6 +76,7 @@ protected:
         SetCreatureBuilder(1, nullptr);
         SetCreatureBuilder(2, nullptr);
         ReleaseKeys();
+        ResetGameTick();
         FreeHeroCreature();
         FreeAllLevelCreatures();
         FreeAllLevels();
@@ -251,6 +255,41 @@ TEST_F(HeroTest, ALiftCarriesTheHeroAndWalkingOnItShiftsTheOffset) {
     EXPECT_EQ(h.y, 479) << "put on the lift at trunc(400.5 + 79)";
 }
 
+TEST_F(HeroTest, ALiftCarriesTheHeroInTheLevelPixelsOfItsMapPosition) {
+    // Level (2, 1): its world origin is (1600, 544).
+    LevelTable[2 + 1 * kMapColumns] = std::make_unique<Level>(2 + 1 * kMapColumns);
+    CurrentMapColumn = 2;
+    CurrentMapRow = 1;
+    Creature* c = CreateCreature(2, 1, 400, 300, 1, 1);
+    ASSERT_NE(c, nullptr);
+    c->width = 30;
+    c->height = 60;
+    c->hp = c->maxHp = 100;
+    c->now = 10000;
+    UnloadLifts();
+    Lift& lift = Lifts[1];
+    lift.inUse = 1;
+    lift.x = 1600 + 400;
+    lift.y = 544 + 300;  // its top under the hero's feet
+    c->lift = &lift;
+    c->onLift = 1;
+    c->liftOffsetX = 0;
+    c->liftOffsetY = 0;
+    for (int frame = 1; frame <= 20; ++frame) {
+        lift.x += 2;
+        c->now += 16;
+        ThinkingCreature = c;
+        c->Think(set);
+        ASSERT_EQ(c->x, 400 + 2 * frame) << frame;
+        ASSERT_EQ(c->y, 300) << frame;
+        ASSERT_EQ(c->onLift, 1) << frame;
+    }
+    EXPECT_EQ(c->alive, 1);
+    EXPECT_EQ(CurrentMapColumn, 2) << "no level switch";
+    UnloadLifts();
+    CurrentMapColumn = CurrentMapRow = 0;
+}
+
 TEST_F(HeroTest, AHiddenBlockAppearsUnderTheRisingHeroWhoStandsOnIt) {
     Fill(Cell::Solid, 0, 33, 49, 33);
     Fill(Cell::Solid, 25, 29, 26, 30);  // x 400..431, y 464..495
@@ -371,6 +410,8 @@ TEST_F(HeroLadderTest, ASlowedHeroClimbsOnePixelAndStrikingStopsClimbing) {
 }
 
 TEST_F(HeroTest, WaterSetsTheSwimmingFlagOnEntryAndClearsItOnLeaving) {
+    const soundspy::SoundSpy spy({"Level.WaterSplash"});
+    auto splashes = [] { return soundspy::SoundSpy::Played("Level.WaterSplash"); };
     Fill(Cell::Solid, 0, kFloorRow, 49, kFloorRow);
     Fill(Cell::Water, 30, 20, 49, 29);
     Hero& h = MakeHero(400, kGroundY);
@@ -383,10 +424,12 @@ TEST_F(HeroTest, WaterSetsTheSwimmingFlagOnEntryAndClearsItOnLeaving) {
         ++frames;
     }
     EXPECT_EQ(h.mode, 1);
+    EXPECT_EQ(splashes(), 1) << "the splash on entering";
     EXPECT_GE(h.x / 16, 30) << "in the water's columns";
     const int x0 = h.x;
     Think(5);
     EXPECT_EQ(h.mode, 1) << "stays in the water";
+    EXPECT_EQ(splashes(), 0) << "no splash while in the water";
     EXPECT_EQ(h.x, x0 + 15) << "walks on through the water";
     Hold(ActionRight, false);
     Hold(ActionLeft);

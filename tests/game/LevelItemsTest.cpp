@@ -3,6 +3,7 @@
 // floor, the episode keys and the level messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -243,6 +244,55 @@ TEST_F(LevelItemsTest, AnEpisodeWithTooFewKeyPositionsGetsAsManyKeysAsPositions)
     EXPECT_EQ(EpisodeKeyTable[0].active, 1);
     EXPECT_EQ(EpisodeKeyTable[1].definition, 0);
     EXPECT_NE(folder.log().find("Only 1 key positions for 3 keys\n"), std::string::npos);
+    EXPECT_EQ(EpisodeSettings.mainKeys, 1) << "the keys placed are the keys to find";
+}
+
+TEST_F(LevelItemsTest, TheMainKeysBecomeTheKeysPlacedSoTheExitStillOpens) {
+    struct Row {
+        int mainKeys, positions;
+        bool keyMain;
+        int placed;
+    } rows[] = {{70, 3, true, 3}, {70, 64, true, 64}, {2, 5, false, 0}, {-4, 3, true, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mainKeys * 100 + r.positions);
+        KeyPositions = KeyPositionList{};
+        LevelsLoading = 1;
+        for (int i = 0; i < r.positions; ++i) level->AddItem(100 + i, 200, "KeyMain", 0, 1000);
+        ASSERT_EQ(KeyPositions.count, r.positions);
+        EpisodeSettings.mainKeys = r.mainKeys;
+        ItemDef* keyMain = FindItemDef("KeyMain");
+        const int index = keyMain->index;
+        if (!r.keyMain)
+            keyMain->index = 0;  // hides it from the lookup
+        ShuffleKeys();
+        keyMain->index = index;
+        EXPECT_EQ(EpisodeSettings.mainKeys, r.placed);
+        int active = 0;
+        for (const ItemInstance& key : EpisodeKeyTable) active += key.active;
+        EXPECT_EQ(active, r.placed);
+    }
+    EXPECT_NE(folder.log().find("70 keys do not fit the key table of 64\n"), std::string::npos);
+}
+
+TEST_F(LevelItemsTest, HugeValuesAndTimesNeitherOverflowNorWrap) {
+    GameState.ring2Worn = 1;
+    GameState.score = INT32_MAX - 5;
+    Add("Gold", kHeroX, kHeroY - 1, INT32_MAX);
+    PickUpItems();
+    EXPECT_EQ(GameState.score, INT32_MAX) << "the score is held at its end";
+    // A RESPAWNTIME past 2^31 ms comes back late, not at once.
+    ItemDef* food = FindItemDef("Food");
+    food->respawnTime = 3000000;
+    ItemInstance* item = Add("Food", kHeroX, kHeroY - 1, 5);
+    PickUpItems();
+    ASSERT_EQ(item->active, 0);
+    platform::AdvanceVirtualTime(16);
+    level->TickItems();
+    EXPECT_EQ(item->active, 0);
+    // A bobbing height of 10 x FLY beyond int is drawn without harm.
+    FindItemDef("Gold")->fly = INT32_MAX;
+    Add("Gold", 400, 100, 1);
+    level->DrawItems(BackBuffer);
 }
 
 TEST_F(LevelItemsTest, MessagesFillFiveSlotsAndAreFoundWithin32Pixels) {

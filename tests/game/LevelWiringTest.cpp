@@ -223,11 +223,48 @@ TEST_F(LevelWiring, TheHeroLeavingTheScreenEntersTheNeighbourButNotBeyondTheMap)
     EXPECT_EQ(CurrentMapRow, 1);
     EXPECT_EQ(hero->y, 542);
 
-    SwitchLevel(79, 1, 100, 100);
-    hero->x = 800;
-    hero->SwitchLevelAtEdge();
-    EXPECT_EQ(CurrentMapColumn, 79);
-    EXPECT_EQ(hero->x, 800) << "no level beyond the map";
+    // No level lies beyond the map: its side and top edges are walls, and a hero walking
+    // or jumping into them stays alive in its level.
+    struct Edge {
+        int column, row, x, y, keptX, keptY;
+    } edges[] = {{79, 1, 800, 300, 799, 300},
+                 {0, 1, -3, 300, 0, 300},
+                 {4, 0, 100, -2, 100, 0},
+                 {0, 0, -1, -1, 0, 0}};
+    for (const Edge& e : edges) {
+        SwitchLevel(e.column, e.row, 100, 100);
+        hero->x = e.x;
+        hero->y = e.y;
+        hero->hp = 10;
+        hero->SwitchLevelAtEdge();
+        EXPECT_EQ(CurrentMapColumn, e.column) << e.x << "," << e.y;
+        EXPECT_EQ(CurrentMapRow, e.row) << e.x << "," << e.y;
+        EXPECT_EQ(hero->x, e.keptX) << e.x << "," << e.y;
+        EXPECT_EQ(hero->y, e.keptY) << e.x << "," << e.y;
+    }
+    // The root think of a hero at the left edge of column 0 keeps it alive.
+    hero->x = -2;
+    hero->y = 300;
+    hero->state = StateFixed;
+    hero->Creature::Think(CreatureAnimations[1]);
+    EXPECT_EQ(hero->x, 0);
+    EXPECT_EQ(hero->alive, 1);
+}
+
+TEST_F(LevelWiring, AHeroTypeInALevelFileLeavesThePlayersHeroAlone) {
+    SwitchLevel(2, 2, 100, 100);
+    Creature* hero = CreateCreature(2, 2, 100, 100, 1, 1);
+    ASSERT_NE(hero, nullptr);
+    LevelFileData file;
+    file.creatures = {
+        {1, 0, 200, 300, 40, 0}, {2, 0, 220, 300, 40, 0}, {kCountedType, 0, 500, 200, 25, 0}};
+    // Levels load while the hero thinks (on its way over an edge): it must outlive the load.
+    ThinkingCreature = hero;
+    GetOrLoadLevel(5, 5)->ApplyFile(file);
+    EXPECT_EQ(HeroCreature, hero);
+    EXPECT_EQ(hero->x, 100);
+    EXPECT_EQ(Count(*At(5, 5)), 1) << "only the monster";
+    EXPECT_NE(log.find("Creature of type 1 in level (5,5) is skipped\n"), std::string::npos);
 }
 
 TEST_F(LevelWiring, ACreatureFindsTheLiftUnderItsFeetAndStepsOntoIt) {

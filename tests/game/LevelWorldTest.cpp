@@ -9,6 +9,7 @@
 #include "Engine/Bitmap.h"
 #include "Engine/Music.h"
 #include "Engine/Particles.h"
+#include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "LevelFixtures.h"
 #include "engine/GraphicsTestSupport.h"
@@ -31,6 +32,7 @@ protected:
         platform::EnableVirtualTime(100000);
         UnloadLifts();
         Teleports.fill(Teleport{});
+        TeleportUsed = false;
         WriteElements(
             "*GROUP Walls\n{\n\t*OBTACLE 1\n}\n"
             "*ELEMENT Block\n{\n\t*BELONGS_TO_GROUP Walls\n}\n"
@@ -46,6 +48,7 @@ protected:
     void TearDown() override {
         UnloadLifts();
         Teleports.fill(Teleport{});
+        TeleportUsed = false;
         platform::DisableVirtualTime();
         EpisodeFixture::TearDown();
     }
@@ -551,13 +554,52 @@ TEST_F(LiftTest, MissingAndOverlongFilesAreHandled) {
     LoadLifts(IniPath());
     EXPECT_EQ(Lifts[1].routeLength, kLiftRouteMax);
     EXPECT_EQ(std::strlen(Lifts[1].name), 31u);
-    // A missing position reads as -1.
+    // A missing level position reads as -1.
     EXPECT_EQ(LiftWaypoints[1].worldX, -1);
-    // Deactivation clears, activation reloads from the last path.
+    // (De)activation keeps the lifts where they are.
+    Lifts[1].x = 345;
     ActivateLifts(0);
-    EXPECT_FALSE(Lifts[1].inUse);
     ActivateLifts(1);
     EXPECT_TRUE(Lifts[1].inUse);
+    EXPECT_FLOAT_EQ(Lifts[1].x, 345);
+}
+
+TEST_F(LiftTest, TwelveWaypointSectionsInOrderAllLoad) {
+    std::string ini;
+    for (int n = 1; n <= 12; ++n)
+        ini += "[Waypoint " + std::to_string(n) +
+               "]\nworldx = 0\nworldy = 0\npositionx = " + std::to_string(10 * n) +
+               "\nuin = " + std::to_string(100 + n) + "\n";
+    WriteIni(ini);
+    LoadLifts(IniPath());
+    for (int n = 1; n <= 12; ++n) {
+        const LiftWaypoint* w = FindWaypoint(100 + n);
+        ASSERT_NE(w, nullptr) << n;
+        EXPECT_EQ(w->x, 10 * n) << n;
+    }
+}
+
+TEST_F(LiftTest, WaypointsOffTheMapAreSkippedAndHugePositionsHeld) {
+    WriteIni(
+        "[Waypoint 1]\nworldy = 0\nuin = 1\n"
+        "[Waypoint 2]\nworldx = 80\nworldy = 0\nuin = 2\n"
+        "[Waypoint 3]\nworldx = 2147483647\nworldy = 2147483647\nuin = 3\n"
+        "[Waypoint 4]\nworldx = 0\nworldy = -1\nuin = 4\n"
+        "[Waypoint 5]\nworldx = 79\nworldy = 39\npositionx = 2147483647\n"
+        "positiony = -2147483648\nuin = 5\n"
+        "[Lift 1]\nName = Far\nWaypoint 1 = 5\n");
+    LoadLifts(IniPath());
+    for (int uin = 1; uin <= 4; ++uin) EXPECT_EQ(FindWaypoint(uin), nullptr) << uin;
+    EXPECT_NE(log.find("Waypoint 1 lies outside the map at (-1,0): skipped\n"), std::string::npos);
+    EXPECT_NE(log.find("Waypoint 3 lies outside the map"), std::string::npos);
+    const LiftWaypoint* far = FindWaypoint(5);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->worldX, kPositionLimit);
+    EXPECT_EQ(far->worldY, -kPositionLimit);
+    ASSERT_TRUE(Lifts[1].inUse);
+    MoveLifts();
+    SwitchLevel(0, 0, 0, 0);
+    CurrentLevel->DrawLifts(nullptr);
 }
 
 TEST_F(LiftTest, FullTablesDropFurtherEntries) {
@@ -607,6 +649,17 @@ TEST_F(LiftTest, LiftOnTheBorderIsDrawnInBothLevels) {
     BackBuffer->Fill(nullptr, 0);
     CurrentLevel->DrawLifts(BackBuffer);
     EXPECT_EQ(pixelAt(799, 101), 0);
+    // Its top 24 pixels above a row border (y is the top): the last 8 rows of it show at
+    // the top of the level below, the first 24 at the bottom of the level above.
+    Lifts[1].x = 400;
+    Lifts[1].y = 544 - 24;
+    for (int row : {0, 1}) {
+        SwitchLevel(0, row, 0, 0);
+        BackBuffer->Fill(nullptr, 0);
+        CurrentLevel->DrawLifts(BackBuffer);
+        EXPECT_EQ(pixelAt(400, row == 0 ? 543 : 0), yellow) << row;
+        EXPECT_EQ(pixelAt(400, row == 0 ? 519 : 8), 0) << row;
+    }
     UnloadLifts();
     Graphics::Release();
 }
@@ -656,6 +709,42 @@ TEST_F(TeleportTest, TeleportsPairByTheirIdsAndExitsStartDisabled) {
 
     LoadTeleports("Levels\\Test\\none.ini");
     EXPECT_EQ(FindTeleportById(10), nullptr);
+}
+
+TEST_F(TeleportTest, TeleportsOffTheMapAreSkippedAndTheirSourcesLeadNowhere) {
+    WriteIni(
+        "[Teleport 1]\nworldx = 0\nworldy = 0\npositionx = 32\npositiony = 416\nuin = 10\n"
+        "dest = 11\ndisabled = 0\n"
+        "[Teleport 2]\nworldy = 1\npositionx = 608\npositiony = 416\nuin = 11\n"
+        "[Teleport 3]\nworldx = 2147483647\nworldy = 2147483647\nuin = 12\n"
+        "[Teleport 4]\nworldx = 3\nworldy = 40\nuin = 13\n"
+        "[Teleport 5]\nworldx = 1\nworldy = 1\npositionx = 2147483647\n"
+        "positiony = 2147483647\nuin = 14\n");
+    LoadTeleports(IniPath());
+    for (int uin : {11, 12, 13}) EXPECT_EQ(FindTeleportById(uin), nullptr) << uin;
+    EXPECT_NE(log.find("Teleport 2 lies outside the map at (-1,1): skipped\n"), std::string::npos);
+    const Teleport* source = FindTeleportById(10);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(TeleportDestination(*source), nullptr) << "its destination was skipped";
+    const Teleport* far = FindTeleportById(14);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(FindTeleportAt(1, 1, 2147483647, 2147483647), nullptr);
+    EXPECT_EQ(FindTeleportAt(1, 1, far->x + 10, far->y + 10), far);
+    EXPECT_EQ(FindTeleportById(0), nullptr) << "0 names no teleport";
+
+    // A uin of 0 gets a fresh id; of two with one id the first is found.
+    SeedRand(3);
+    Teleports.fill(Teleport{});
+    Teleport* first = AddTeleport(0, 0, 0, 0, 10);
+    AddTeleport(0, 0, 100, 0, 10);
+    for (int i = 0; i < 50; ++i) {
+        const Teleport* fresh = AddTeleport(1, 0, i, 0, 0);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_GE(fresh->uin, 1);
+        EXPECT_LE(fresh->uin, 999);
+        EXPECT_EQ(FindTeleportById(fresh->uin), fresh);
+    }
+    EXPECT_EQ(FindTeleportById(10), first);
 }
 
 TEST_F(TeleportTest, UseWaitsFiveSecondsAndFullTableGivesNone) {

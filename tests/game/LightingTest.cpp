@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -171,6 +172,32 @@ TEST_F(LightingTest, LineWalkIncludesTheStartAndStopsBeforeTheEnd) {
     EXPECT_FALSE(IsLineBlocked(8, 8, 72, 8));
 }
 
+TEST_F(LightingTest, ALightFarOutsideThePlayfieldWalksOnlyTheGrid) {
+    SolidCell(2, 0);
+    const auto start = std::chrono::steady_clock::now();
+    // The same answers as near lights: blocked across the cell, free beside it.
+    EXPECT_TRUE(IsLineBlocked(8, 8, 2000000000, 8));
+    EXPECT_FALSE(IsLineBlocked(8, 40, 2000000000, 40));
+    EXPECT_TRUE(IsLineBlocked(40, 8, 40, -2000000000));
+    EXPECT_FALSE(IsLineBlocked(-2000000000, -2000000000, -2000000000 + 3, 2000000000));
+    EXPECT_TRUE(IsLineBlocked(2147483647, 8, -2147483647 - 1, 8));
+    // A level-file light far away, with a reach over the whole grid, is lit and shadowed.
+    const int slot = AddStaticLight(2000000000, 8, 2147483647, 0xFFFFFF);
+    ASSERT_NE(slot, 0);
+    ASSERT_EQ(CreateLightGrid(8, 0), 1);
+    RebuildStaticLighting();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(LightingTest, LightsWithoutAReachAreRefused) {
+    for (int radius : {0, -5}) {
+        EXPECT_EQ(AddStaticLight(10, 20, radius, 0xFFFFFF), 0) << radius;
+        AddDynamicLight(10, 20, radius, 0xFFFFFF, 3);
+        EXPECT_EQ(DynamicLights[1].inUse, 0) << radius;
+    }
+    EXPECT_EQ(level->lights[1].inUse, 0);
+}
+
 TEST_F(LightingTest, BlurTakesTheMeanOfInteriorVertices) {
     ASSERT_EQ(CreateLightGrid(16, 0), 1);
     Vertex(5, 5) = {90, 18, 9};
@@ -246,8 +273,12 @@ TEST_F(LightingTest, LevelLightsBecomeCoronasAndFlames) {
     level->ambientRed = level->ambientGreen = level->ambientBlue = 0;
     ASSERT_EQ(CreateLightGrid(16, 0), 1);
     AddDynamicLight(1, 1, 10, 0xFFFFFF, 10);
+    std::vector<LightColour> firstColours;
     for (int pass = 0; pass < 3; ++pass) {  // level switches back to the same level
         SetupLevelLights();
+        if (pass == 0)
+            firstColours = LightGrid.colours;
+        EXPECT_EQ(LightGrid.colours, firstColours) << "no brighter on a return, pass " << pass;
         EXPECT_EQ(Coronas[0].colour, 0x40112233u);
         EXPECT_EQ(Coronas[0].type, 1);
         EXPECT_EQ(Coronas[0].x, 100);
@@ -255,7 +286,8 @@ TEST_F(LightingTest, LevelLightsBecomeCoronasAndFlames) {
         EXPECT_EQ(Coronas[2].colour, 0xFF102030u) << "the light's own colour";
         EXPECT_EQ(Coronas[2].type, 5);
         EXPECT_EQ(Coronas[3].colour, 0u);
-        const int sizes[3][3] = {{400, 32, 32}, {500, 16, 32}, {600, 4, 16}};
+        // Half width and height: 32 x 32, 16 x 32 and 4 x 16 quads.
+        const int sizes[3][3] = {{400, 16, 16}, {500, 8, 16}, {600, 2, 8}};
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(Flames[static_cast<std::size_t>(i)].inUse, -1);
             EXPECT_EQ(Flames[static_cast<std::size_t>(i)].x, sizes[i][0]);
@@ -305,6 +337,52 @@ TEST_F(LightingTest, SoftwarePassInEachModeAndFormat) {
     }
 }
 
+// The software pass works on the narrow channels; every pixel value, under lights from
+// black to white, must come out as the colour tables give it: widened, lit per channel
+// (multiply, double or add) and packed again.
+TEST_F(LightingTest, SoftwarePassGivesWhatTheColourTablesGiveForEveryPixelValue) {
+    const int lights[] = {0, 1, 37, 127, 128, 200, 254, 255};
+    for (int is555 : {0, 1}) {
+        Is555 = is555;
+        BuildColorTables(is555);
+        for (int mode : {1, 2, 3}) {
+            level->lightMode = mode;
+            ASSERT_EQ(CreateLightGrid(16, 0), 1);
+            for (int row = 0; row < LightGrid.rows; ++row) {
+                for (int column = 0; column < LightGrid.columns; ++column) {
+                    Vertex(column, row) = {lights[(column + row) % 8], lights[(column * 3 + 1) % 8],
+                                           lights[(row * 5 + 2) % 8]};
+                }
+            }
+            std::vector<std::uint16_t> buffer(800 * 544);
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                buffer[i] = static_cast<std::uint16_t>(i * 40503u);  // every value, scattered
+            }
+            const std::vector<std::uint16_t> before = buffer;
+            ApplyLightSoftware(buffer, 800);
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                const int x = static_cast<int>(i % 800), y = static_cast<int>(i / 800);
+                const LightColour& l = Vertex(x / 16, y / 16);
+                const std::uint32_t p = Color16To32[before[i]];
+                int ch[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                             static_cast<int>(p & 0xFF)};
+                const int light[3] = {l.red, l.green, l.blue};
+                for (int k = 0; k < 3; ++k) {
+                    const int product = ch[k] * light[k];
+                    ch[k] = mode == 1   ? product / 256
+                            : mode == 2 ? (product >= 32768 ? 255 : 2 * (product / 256))
+                                        : std::min(255, ch[k] + light[k]);
+                }
+                const auto want = static_cast<std::uint16_t>(
+                    RgbTo16Red[ch[0]] | RgbTo16Green[ch[1]] | RgbTo16Blue[ch[2]]);
+                ASSERT_EQ(buffer[i], want) << "format " << (is555 ? 555 : 565) << " mode " << mode
+                                           << " pixel " << before[i] << " at " << x << "," << y;
+            }
+            FreeLightGrid();
+        }
+    }
+}
+
 TEST_F(LightingTest, SoftwarePassStaysInsideTheClipAndTheBuffer) {
     level->lightMode = 1;
     ASSERT_EQ(CreateLightGrid(16, 0), 1);  // all black
@@ -317,6 +395,12 @@ TEST_F(LightingTest, SoftwarePassStaysInsideTheClipAndTheBuffer) {
     EXPECT_EQ(at(64, 16), 0xFFFF) << "right of the clip";
     EXPECT_EQ(at(40, 32), 0xFFFF) << "the partly clipped cell row is left out";
     EXPECT_EQ(at(31, 16), 0xFFFF);
+    // A clip reaching past the playfield lights the grid's cells only (run under ASan).
+    DrawClipRect = ClipRect{-100, -100, 5000, 5000};
+    std::vector<std::uint16_t> exact(800 * 544, 0xFFFF);
+    ApplyLightSoftware(exact, 800);
+    EXPECT_EQ(exact.front(), 0);
+    EXPECT_EQ(exact.back(), 0);
     // A buffer shorter than the playfield is lit only as far as it goes.
     DrawClipRect = ClipRect{};
     std::vector<std::uint16_t> shortBuffer(800 * 20 + 5, 0xFFFF);

@@ -1,4 +1,7 @@
 #include "ScreenTestFixture.h"
+#include "game/Episodes.h"
+#include "game/HexEncode.h"
+#include "game/SaveGames.h"
 #include "game/screens/EpisodeScreen.h"
 #include "game/screens/HelpScreen.h"
 
@@ -93,6 +96,29 @@ TEST_F(MenuScreenTest, LoadListShowsEmptySlotsAndEscapeReturnsToRowZero) {
     Frame({kKeyEscape});
     EXPECT_EQ(TheMenuScreen.ListMode(), 0);
     EXPECT_EQ(MenuSelectedRow, 0);
+}
+
+TEST_F(MenuScreenTest, AValidSlotShowsItsEpisodeName) {
+    const EpisodeEntry savedEntry = EpisodeTable[0];
+    const int savedCount = EpisodeCount;
+    EpisodeTable[0] = EpisodeEntry{u"Wildwood Hollow Deep", "Wild"};
+    EpisodeCount = 1;
+    const std::string text = "[save game]\nepisode = 0\nhero    = 1\n";
+    testsupport::WriteFile("game2.sav", Md5Hex(text) + "\n" + std::string(kSaveBanner) + text);
+    // Slot 3 is the same file with its text changed after the digest.
+    testsupport::WriteFile("game3.sav", Md5Hex(text) + "\n" + std::string(kSaveBanner) +
+                                            "[save game]\nepisode = 0\nhero    = 2\n");
+    MenuSelectedRow = 1;
+    Frame({kKeyEnter});
+    ASSERT_EQ(TheMenuScreen.ListMode(), 1);
+    Surface* s = TheMenuScreen.MenuSurface();
+    const std::uint16_t bg = To565(kMenuColour);
+    // "....." ends before x 330; the name runs on past it.
+    EXPECT_EQ(CountNot(s, 330, 285, 500, 305, bg), 0);
+    EXPECT_GT(CountNot(s, 330, 320, 500, 340, bg), 100);
+    EXPECT_EQ(CountNot(s, 330, 355, 500, 375, bg), 0);
+    EpisodeTable[0] = savedEntry;
+    EpisodeCount = savedCount;
 }
 
 TEST_F(MenuScreenTest, FireConfirmsOnlyAfterItWasSeenReleased) {

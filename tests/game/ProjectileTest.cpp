@@ -250,6 +250,40 @@ TEST_F(ProjectileTest, AnEmptyBlockStopsTheHerosShotsOnly) {
     EXPECT_EQ(block.hitsLeft, 4);
 }
 
+TEST_F(ProjectileTest, AShotThatShowsHiddenItemsPopsTheGemsAtIt) {
+    Describe(kOtherWeapon, "straight", "direct", 2.0f, 400.0f).flags = kWeaponShowHiddenItems;
+    // Gems with a definition the table does not hold: found, they go without an item.
+    for (int i = 0; i < 2; ++i) {
+        level->gems[static_cast<std::size_t>(i)].definition = 60;
+        level->gems[static_cast<std::size_t>(i)].y = 100;
+    }
+    level->gems[0].x = 104;  // where the shot stands after one frame
+    level->gems[1].x = 300;
+    level->gems[2] = level->gems[0];
+    level->gems[2].y = 300;  // under a plain shot
+    Shot(100, 100, 0, 0, kOtherWeapon);
+    Shot(100, 300, 0, 0);
+    Frames(1);
+    EXPECT_EQ(level->gems[0].definition, 0) << "found";
+    EXPECT_EQ(level->gems[1].definition, 60) << "out of reach";
+    EXPECT_EQ(level->gems[2].definition, 60) << "a plain shot shows nothing";
+}
+
+TEST_F(ProjectileTest, ASummonOfAHeroTypeBuildsNothing) {
+    auto hero = std::make_unique<Target>(1);
+    hero->pParentLevel = level;
+    Creature* player = hero.get();
+    SetHeroCreature(std::move(hero));
+    const FirePatternFn summon = FindFirePattern("summon");
+    ASSERT_NE(summon, nullptr);
+    for (int type : {1, 2}) {
+        const EffectRef ref{"summon", type, 0};
+        summon(WeaponNames[kTestWeapon], 0, 100, 100, 0, 0, ref, player);
+        EXPECT_EQ(HeroCreature, player) << type;
+    }
+    for (const auto& slot : LevelCreatures(*level)) EXPECT_EQ(slot, nullptr);
+}
+
 // ---- movements ----
 
 struct MovementCase {

@@ -217,6 +217,44 @@ TEST(PackedBlock, LongestLengthsAndWidestIndexBits) {
     EXPECT_EQ(Unpack(wide), expected);
 }
 
+// Index-bit codes set any count the 4, 5 or 6-bit field holds; a valid stream may use any
+// of them with small offsets, up to 63 bits with the high part in the low bits.
+TEST(PackedBlock, EveryIndexBitCountDecodes) {
+    const Bytes prefix = Noise(102400, 3);
+    Bytes expected = prefix;
+    StreamBuilder s;
+    s.Width(8).Raw(prefix);
+    struct Step {
+        int codeLength;  // the field is codeLength + 1 bits wide
+        int bits;
+        std::uint32_t offset;
+    };
+    const Step steps[] = {{3, 1, 5},      {3, 4, 200},     {3, 12, 5000},   {3, 15, 40000},
+                          {4, 16, 70000}, {4, 20, 102399}, {4, 31, 102399}, {5, 32, 90000}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.bits);
+        s.IndexBits(step.codeLength, std::uint32_t(step.bits));
+        if (step.bits < 32) {
+            s.Match(step.offset, step.bits, 6);
+        } else {
+            s.Bits(0b01, 2).Gamma(3).Bits(step.offset, 32).Gamma(6);
+        }
+        std::uint32_t bonus = step.offset <= 127     ? 4
+                              : step.offset <= 638   ? 0
+                              : step.offset <= 14334 ? 1
+                              : step.offset <= 65535 ? 2
+                                                     : 3;
+        AppendCopy(expected, step.offset, 6 + bonus);
+    }
+    // A repeated offset after 32 index bits.
+    s.Repeat(3);
+    AppendCopy(expected, 90000, 3);
+    const Bytes block = s.End().Block(static_cast<std::uint32_t>(expected.size()));
+    bool complete = false;
+    EXPECT_EQ(Unpack(block, &complete), expected);
+    EXPECT_TRUE(complete);
+}
+
 TEST(PackedBlock, RejectsDamagedBlocksWithinBounds) {
     struct Row {
         const char* name;
@@ -230,9 +268,33 @@ TEST(PackedBlock, RejectsDamagedBlocksWithinBounds) {
         {"repeat match before any output", StreamBuilder().Width(8).Repeat(2).End().Block(2), 0},
         {"short copy beyond the output",
          StreamBuilder().Width(8).Literal('a', 8).ShortCopy(3).End().Block(2), 1},
-        {"index bits of 63",
-         StreamBuilder().Width(8).IndexBits(5, 63).Match(1, 8, 2).End().Block(4), 0},
-        {"index bits of 29", StreamBuilder().Width(8).IndexBits(5, 29).End().Block(0), 0},
+        {"an offset that does not fit 32 bits",
+         // 40 index bits and g = 4: the offset is 1 << 40.
+         StreamBuilder()
+             .Width(8)
+             .Literal('a', 8)
+             .IndexBits(5, 40)
+             .Bits(0b01, 2)
+             .Gamma(4)
+             .Bits(0, 8)
+             .Bits(1, 32)
+             .Gamma(2)
+             .End()
+             .Block(8),
+         1},
+        {"an offset of 63 index bits beyond the output",
+         StreamBuilder()
+             .Width(8)
+             .Literal('a', 8)
+             .IndexBits(5, 63)
+             .Bits(0b01, 2)
+             .Gamma(3)
+             .Bits(0, 31)
+             .Bits(2, 32)
+             .Gamma(2)
+             .End()
+             .Block(8),
+         1},
         {"match longer than the header's size",
          StreamBuilder().Width(8).Literal('a', 8).Match(1, 8, 100).End().Block(10), 1},
         {"literal past the header's size",
