@@ -490,12 +490,9 @@ void GameScreen::ShowSaveLoadList(int open, int mode) {
         FontZepplin.PrintfW(70, 100, kOverlayTextColour, u"%s",
                             GameTexts.Get(mode == 1 ? u"ExitMenu_Save" : u"ExitMenu_Load"));
         FontZepplin.SetSize(20);
-        for (int slot = 1; slot <= kSaveSlots; ++slot) {
-            char16_t name[64] = {};
-            const bool valid = ReadSaveSummary(slot, name) != 0;
+        for (int slot = 1; slot <= kSaveSlots; ++slot)
             FontZepplin.PrintfW(70, 30 * (slot - 1) + 150, kOverlayTextColour, u"%d. %s", slot,
-                                valid ? name : u".....");
-        }
+                                SaveSlotName(slot).c_str());
     });
 }
 

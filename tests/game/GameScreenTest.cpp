@@ -156,18 +156,19 @@ TEST_F(GameScreenTest, TheExitMenuWaitsNineFramesWrapsAndEscLetsGo) {
 }
 
 TEST_F(GameScreenTest, AFailedLoadKeepsTheLoadListOpenAndOnlyEnterChooses) {
+    testsupport::WriteFile("game1.sav", "not a save game\n");
     OpenExitMenu();
     OpenSaveLoadList(0);
     EXPECT_EQ(GameSubState, SubStateSaveLoadList);
     EXPECT_EQ(TheGameScreen.saveLoadMode, 0);
     for (int i = 0; i < kMenuInputPause; ++i) MenuFrameWith(0, true);
-    // Space (the default fire key) does not choose; Enter tries slot 1, which is empty.
+    // Space (the default fire key) does not choose; Enter tries slot 1, which is damaged.
     KeyState[57] = 0x80;
     MenuFrameWith(57, true);
     KeyState[57] = 0;
     MenuFrameWith(28, true);
     EXPECT_EQ(GameState.overlayMenuOpen, 1);
-    EXPECT_NE(folder.log().find("Save game 1"), std::string::npos);
+    EXPECT_NE(folder.log().find("game1.sav is not a valid save game"), std::string::npos);
     GameTick();
     EXPECT_EQ(GameSubState, SubStateSaveLoadList);
     MenuFrameWith(1, true);
