@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "ProgramRun.h"
+#include "XServer.h"
 
 namespace {
 
@@ -37,36 +39,17 @@ bool OnPath(const std::string& program) {
 
 class XServerRun : public e2e::ProgramRun {
 protected:
-    pid_t server = -1;
+    std::unique_ptr<e2e::XServer> server;
     pid_t game = -1;
-    std::string display;
 
     void SetUp() override {
         if (!OnPath("Xvfb") || !OnPath("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         ProgramRun::SetUp();
-        // A display number of our own: the first one without a server socket.
-        for (int n = 150 + getpid() % 200; n < 1000; ++n) {
-            struct stat info;
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0) {
-                display = ":" + std::to_string(n);
-                break;
-            }
-        }
-        ASSERT_FALSE(display.empty());
-        server =
-            Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "xvfb.txt");
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 200; ++i) {
-            struct stat info;
-            if (stat(socket.c_str(), &info) == 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+        server = std::make_unique<e2e::XServer>();
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
         env.erase("SDL_VIDEODRIVER");
-        env["DISPLAY"] = display;
+        env["DISPLAY"] = server->display();
     }
     void TearDown() override {
         if (game > 0) {
@@ -74,10 +57,7 @@ protected:
             if (!Wait(game, std::chrono::seconds(10)))
                 kill(game, SIGKILL);
         }
-        if (server > 0) {
-            kill(server, SIGTERM);
-            Wait(server, std::chrono::seconds(10));
-        }
+        server.reset();
     }
 
     // Starts a program found on the PATH with the test's environment and DISPLAY.
