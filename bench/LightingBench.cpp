@@ -2,7 +2,8 @@
 // walls), the software pass over the whole 800 x 544 level picture in each light mode,
 // and the Direct3D pass (vertex update with 63 dynamic lights and the multiplied grid) on
 // the software rasteriser, at the grid sizes the detail levels use. Items are pixels for
-// the passes and vertices for the rebuild.
+// the passes and vertices for the rebuild; the passes also report their time over one
+// frame's memcpy ("vs_memcpy").
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Engine/Flames.h"
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Graphics/Graphics.h"
+#include "bench/FrameRatio.h"
 #include "game/Elements.h"
 #include "game/Level.h"
 #include "game/Lighting.h"
@@ -75,10 +77,10 @@ void SoftwarePass(benchmark::State& state) {
     std::vector<std::uint16_t> picture(static_cast<std::size_t>(kW) * kH);
     for (std::size_t i = 0; i < picture.size(); ++i)
         picture[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
-    for (auto _ : state) {
+    benchframe::RunTimed(state, [&] {
         ApplyLightSoftware(picture, kW);
         benchmark::ClobberMemory();
-    }
+    });
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
@@ -90,12 +92,12 @@ void Direct3DPass(benchmark::State& state) {
         state.SkipWithError("no Direct3D device");
         return;
     }
-    for (auto _ : state) {
+    benchframe::RunTimed(state, [&] {
         for (int i = 1; i < kDynamicLightSlots; ++i)
             AddDynamicLight(i * 37 % kW, i * 53 % kH, 60 + i, 0xFFC080, 1);
         DrawLightingPass();
         benchmark::ClobberMemory();
-    }
+    });
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/FrameRatio.h"
 #include "platform/Raster.h"
 
 namespace {
@@ -20,21 +21,8 @@ using platform::TLVertex;
 
 constexpr int kWidth = 800, kHeight = 600;
 
-double MemcpySeconds() {
-    static const double seconds = [] {
-        std::vector<std::uint16_t> a(kWidth * kHeight, 0x1234), b(kWidth * kHeight);
-        const int rounds = 400;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            std::memcpy(b.data(), a.data(), a.size() * 2);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-               rounds;
-    }();
-    return seconds;
-}
+using benchframe::MemcpySeconds;
+using benchframe::RunTimed;
 
 void AddQuad(std::vector<TLVertex>& v, std::vector<std::uint16_t>& idx, float x0, float y0,
              float x1, float y1, std::uint32_t c0, std::uint32_t c1, float u0, float v0, float u1,
@@ -56,16 +44,6 @@ struct Frame {
 
 using Draw = int (*)(const platform::RasterTarget&, const RasterState&, std::span<const TLVertex>,
                      std::span<const std::uint16_t>);
-
-void RunTimed(benchmark::State& state, auto&& body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["vs_memcpy"] = total / static_cast<double>(state.iterations()) / MemcpySeconds();
-}
 
 // Flames and coronas of a level: `count` of each (32 fills both tables).
 void Effects(benchmark::State& state, Draw draw) {

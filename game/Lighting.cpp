@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "Engine/Flames.h"
 #include "Engine/Graphics/Blending.h"
@@ -341,13 +344,80 @@ void SetupLevelLights() {
     DynamicLights.fill(DynamicLightSlot{});
 }
 
-void ApplyLightSoftware(std::span<std::uint16_t> buffer, int pitch) {
+namespace {
+
+using Pixels8 = std::uint16_t __attribute__((vector_size(16)));
+using Mask8 = std::int16_t __attribute__((vector_size(16)));
+
+Pixels8 Min8(Pixels8 a, std::uint16_t limit) {
+    const Pixels8 over = reinterpret_cast<Pixels8>(static_cast<Mask8>(a > limit));
+    return (a & ~over) | (over & limit);
+}
+
+// One channel of a pixel lit by a light value l (0..255), the way the colour tables give
+// it: the channel widens to 8 bits with zero low bits (value x 2^(8 - bits)), is lit, and
+// keeps its top `bits` bits. Worked out on the narrow value: multiply gives v l >> 8,
+// double gives min(max, v l >> 7), add gives min(255, wide + l) >> (8 - bits). Works on
+// single values and on eight at a time.
+template <int Mode, class V>
+V LightChannel(V v, V l, int bits) {
+    const int shift = 8 - bits;
+    const auto max = static_cast<std::uint16_t>((1 << bits) - 1);
+    if constexpr (Mode == kLightModeMultiply) {
+        return static_cast<V>((v * l) >> 8);
+    } else if constexpr (Mode == kLightModeDouble) {
+        const V doubled = static_cast<V>((v * l) >> 7);
+        if constexpr (std::is_integral_v<V>) {
+            return std::min<V>(doubled, max);
+        } else {
+            return Min8(doubled, max);
+        }
+    } else {
+        const V wide = static_cast<V>((v << shift) + l);
+        if constexpr (std::is_integral_v<V>) {
+            return static_cast<V>(std::min<V>(wide, 255) >> shift);
+        } else {
+            return Min8(wide, 255) >> shift;
+        }
+    }
+}
+
+// One run of pixels, each under the light given beside it.
+template <int Mode, bool Format555>
+void LightRun(std::uint16_t* line, int n, const std::uint16_t* lr, const std::uint16_t* lg,
+              const std::uint16_t* lb) {
+    constexpr int kRedShift = Format555 ? 10 : 11;
+    constexpr int kGreenBits = Format555 ? 5 : 6;
+    constexpr std::uint16_t kGreenMask = (1 << kGreenBits) - 1;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        Pixels8 p, r, g, b;
+        std::memcpy(&p, line + x, sizeof p);
+        std::memcpy(&r, lr + x, sizeof r);
+        std::memcpy(&g, lg + x, sizeof g);
+        std::memcpy(&b, lb + x, sizeof b);
+        r = LightChannel<Mode>(Pixels8((p >> kRedShift) & 31), r, 5);
+        g = LightChannel<Mode>(Pixels8((p >> 5) & kGreenMask), g, kGreenBits);
+        b = LightChannel<Mode>(Pixels8(p & 31), b, 5);
+        p = (r << kRedShift) | (g << 5) | b;
+        std::memcpy(line + x, &p, sizeof p);
+    }
+    for (; x < n; ++x) {
+        const std::uint16_t p = line[x];
+        const auto r =
+            LightChannel<Mode>(static_cast<std::uint16_t>((p >> kRedShift) & 31), lr[x], 5);
+        const auto g = LightChannel<Mode>(static_cast<std::uint16_t>((p >> 5) & kGreenMask), lg[x],
+                                          kGreenBits);
+        const auto b = LightChannel<Mode>(static_cast<std::uint16_t>(p & 31), lb[x], 5);
+        line[x] = static_cast<std::uint16_t>((r << kRedShift) | (g << 5) | b);
+    }
+}
+
+// Every whole cell inside the clip rectangle under its cell's light. The lights of a row of
+// cells are spread over a row of pixels once, so each picture row is one run.
+template <int Mode, bool Format555>
+void ApplyLightCells(std::span<std::uint16_t> buffer, int pitch) {
     const LightGridRecord& g = LightGrid;
-    if (g.hardware || !g.Ready() || !CurrentLevel || pitch < 1)
-        return;
-    const int mode = CurrentLevel->lightMode;
-    if (mode != kLightModeMultiply && mode != kLightModeDouble && mode != kLightModeAdd)
-        return;
     const int c = g.cellSize;
     const int bufferRows = static_cast<int>(buffer.size() / static_cast<std::size_t>(pitch));
     const ClipRect clip = DrawClipRect;
@@ -355,38 +425,60 @@ void ApplyLightSoftware(std::span<std::uint16_t> buffer, int pitch) {
     const int endColumn = std::min(g.columns, clip.right / c);
     const int firstRow = std::max(0, clip.top / c);
     const int endRow = std::min(g.rows, clip.bottom / c);
+    const int xBegin = firstColumn * c, xEnd = std::min(endColumn * c, pitch);
+    if (xEnd <= xBegin)
+        return;
+    const auto n = static_cast<std::size_t>(xEnd - xBegin);
+    std::vector<std::uint16_t> lights(3 * n);
+    std::uint16_t* const lr = lights.data();
+    std::uint16_t* const lg = lr + n;
+    std::uint16_t* const lb = lg + n;
+    const auto level = [](std::int32_t v) {
+        return static_cast<std::uint16_t>(std::clamp(v, 0, 255));
+    };
     for (int row = firstRow; row < endRow; ++row) {
-        for (int column = firstColumn; column < endColumn; ++column) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const int column = (xBegin + static_cast<int>(i)) / c;
             const LightColour& v =
                 g.colours[static_cast<std::size_t>(row * g.vertexColumns + column)];
-            const int light[3] = {v.red, v.green, v.blue};
-            const int yEnd = std::min((row + 1) * c, bufferRows);
-            const int xEnd = std::min((column + 1) * c, pitch);
-            for (int y = row * c; y < yEnd; ++y) {
-                std::uint16_t* line = buffer.data() + static_cast<std::size_t>(y) * pitch;
-                for (int x = column * c; x < xEnd; ++x) {
-                    const std::uint32_t p = Color16To32[line[x]];
-                    int ch[3] = {static_cast<int>((p >> 16) & 0xFF),
-                                 static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-                    for (int k = 0; k < 3; ++k) {
-                        const int product = ch[k] * light[k];
-                        switch (mode) {
-                            case kLightModeMultiply:
-                                ch[k] = product / 256;
-                                break;
-                            case kLightModeDouble:
-                                ch[k] = product >= 32768 ? 255 : 2 * (product / 256);
-                                break;
-                            default:
-                                ch[k] = std::min(255, ch[k] + light[k]);
-                                break;
-                        }
-                    }
-                    line[x] = static_cast<std::uint16_t>(RgbTo16Red[ch[0]] | RgbTo16Green[ch[1]] |
-                                                         RgbTo16Blue[ch[2]]);
-                }
-            }
+            lr[i] = level(v.red);
+            lg[i] = level(v.green);
+            lb[i] = level(v.blue);
         }
+        const int yEnd = std::min((row + 1) * c, bufferRows);
+        for (int y = row * c; y < yEnd; ++y) {
+            std::uint16_t* line = buffer.data() + static_cast<std::size_t>(y) * pitch + xBegin;
+            LightRun<Mode, Format555>(line, static_cast<int>(n), lr, lg, lb);
+        }
+    }
+}
+
+template <int Mode>
+void ApplyLightCellsIn(std::span<std::uint16_t> buffer, int pitch) {
+    if (Is555)
+        ApplyLightCells<Mode, true>(buffer, pitch);
+    else
+        ApplyLightCells<Mode, false>(buffer, pitch);
+}
+
+}  // namespace
+
+void ApplyLightSoftware(std::span<std::uint16_t> buffer, int pitch) {
+    const LightGridRecord& g = LightGrid;
+    if (g.hardware || !g.Ready() || !CurrentLevel || pitch < 1)
+        return;
+    switch (CurrentLevel->lightMode) {
+        case kLightModeMultiply:
+            ApplyLightCellsIn<kLightModeMultiply>(buffer, pitch);
+            break;
+        case kLightModeDouble:
+            ApplyLightCellsIn<kLightModeDouble>(buffer, pitch);
+            break;
+        case kLightModeAdd:
+            ApplyLightCellsIn<kLightModeAdd>(buffer, pitch);
+            break;
+        default:
+            break;
     }
 }
 

@@ -337,6 +337,52 @@ TEST_F(LightingTest, SoftwarePassInEachModeAndFormat) {
     }
 }
 
+// The software pass works on the narrow channels; every pixel value, under lights from
+// black to white, must come out as the colour tables give it: widened, lit per channel
+// (multiply, double or add) and packed again.
+TEST_F(LightingTest, SoftwarePassGivesWhatTheColourTablesGiveForEveryPixelValue) {
+    const int lights[] = {0, 1, 37, 127, 128, 200, 254, 255};
+    for (int is555 : {0, 1}) {
+        Is555 = is555;
+        BuildColorTables(is555);
+        for (int mode : {1, 2, 3}) {
+            level->lightMode = mode;
+            ASSERT_EQ(CreateLightGrid(16, 0), 1);
+            for (int row = 0; row < LightGrid.rows; ++row) {
+                for (int column = 0; column < LightGrid.columns; ++column) {
+                    Vertex(column, row) = {lights[(column + row) % 8], lights[(column * 3 + 1) % 8],
+                                           lights[(row * 5 + 2) % 8]};
+                }
+            }
+            std::vector<std::uint16_t> buffer(800 * 544);
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                buffer[i] = static_cast<std::uint16_t>(i * 40503u);  // every value, scattered
+            }
+            const std::vector<std::uint16_t> before = buffer;
+            ApplyLightSoftware(buffer, 800);
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                const int x = static_cast<int>(i % 800), y = static_cast<int>(i / 800);
+                const LightColour& l = Vertex(x / 16, y / 16);
+                const std::uint32_t p = Color16To32[before[i]];
+                int ch[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                             static_cast<int>(p & 0xFF)};
+                const int light[3] = {l.red, l.green, l.blue};
+                for (int k = 0; k < 3; ++k) {
+                    const int product = ch[k] * light[k];
+                    ch[k] = mode == 1   ? product / 256
+                            : mode == 2 ? (product >= 32768 ? 255 : 2 * (product / 256))
+                                        : std::min(255, ch[k] + light[k]);
+                }
+                const auto want = static_cast<std::uint16_t>(
+                    RgbTo16Red[ch[0]] | RgbTo16Green[ch[1]] | RgbTo16Blue[ch[2]]);
+                ASSERT_EQ(buffer[i], want) << "format " << (is555 ? 555 : 565) << " mode " << mode
+                                           << " pixel " << before[i] << " at " << x << "," << y;
+            }
+            FreeLightGrid();
+        }
+    }
+}
+
 TEST_F(LightingTest, SoftwarePassStaysInsideTheClipAndTheBuffer) {
     level->lightMode = 1;
     ASSERT_EQ(CreateLightGrid(16, 0), 1);  // all black
