@@ -272,15 +272,16 @@ void FXLoadPlaylist(const char* path) {
         blocktext::ReadLineValue(pos, value, 1);
         PlaylistTrack& t = Music.playlist[count++];
         char* comma = std::strchr(value, ',');
-        int seconds = 0;
+        long long seconds = 0;
         if (comma) {
             *comma = '\0';
-            seconds = std::atoi(comma + 1);
+            // Held to what a duration in milliseconds can hold.
+            seconds = std::clamp(std::strtoll(comma + 1, nullptr, 10), -2147483LL, 2147483LL);
         }
         std::size_t len = std::strlen(value);
         while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\t')) value[--len] = '\0';
         Copy(t.name, sizeof t.name, value);
-        t.duration = seconds * 1000;
+        t.duration = static_cast<int>(seconds * 1000);
     }
     Music.playlistCount = count;
     // A position left from a longer list would name a stale entry.

@@ -101,22 +101,118 @@ std::uint64_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
            std::uint64_t(b[at + 3]) << 24;
 }
 
+std::uint64_t ReadU16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint64_t(b[at]) | std::uint64_t(b[at + 1]) << 8;
+}
+
+// DevIL's readers trust the offsets and sizes in a picture's header, so the header is
+// checked here first: everything it says lies inside the file, and the picture is no
+// larger than the largest one read.
+bool BmpHeaderHolds(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 54) {
+        return false;
+    }
+    const std::uint64_t dataAt = ReadU32(b, 10), infoSize = ReadU32(b, 14);
+    const std::int64_t width = std::int32_t(ReadU32(b, 18));
+    const std::int64_t height = std::int32_t(ReadU32(b, 22));
+    const std::uint64_t planes = ReadU16(b, 26), bits = ReadU16(b, 28);
+    const std::uint64_t compression = ReadU32(b, 30), coloursUsed = ReadU32(b, 46);
+    if ((infoSize != 40 && infoSize != 108 && infoSize != 124) || 14 + infoSize > dataAt ||
+        dataAt > b.size() || width <= 0 || height == 0 || height < -(std::int64_t(1) << 30) ||
+        planes != 1) {
+        return false;
+    }
+    const std::uint64_t w = std::uint64_t(width);
+    const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
+    if (w * h > kMaxPicturePixels) {
+        return false;
+    }
+    // Uncompressed rows (or rows with bit-field masks) of the stated depth only.
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) {
+        return false;
+    }
+    if (bits <= 8) {
+        const std::uint64_t entries = coloursUsed ? coloursUsed : std::uint64_t(1) << bits;
+        if (entries > (std::uint64_t(1) << bits) || 14 + infoSize + entries * 4 > dataAt) {
+            return false;
+        }
+    }
+    const std::uint64_t rowBytes = (w * bits + 31) / 32 * 4;
+    return dataAt + rowBytes * h <= b.size();
+}
+
+bool TgaHeaderHolds(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 18) {
+        return false;
+    }
+    const std::uint64_t idLength = b[0], mapType = b[1], type = b[2];
+    const std::uint64_t mapLength = ReadU16(b, 5), mapBits = b[7];
+    const std::uint64_t w = ReadU16(b, 12), h = ReadU16(b, 14), bits = b[16];
+    const bool mapped = type == 1 || type == 9;
+    const bool compressed = type >= 9;
+    if ((type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) ||
+        mapType > 1 || (mapped && mapType != 1) || w == 0 || h == 0 || w * h > kMaxPicturePixels) {
+        return false;
+    }
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    std::uint64_t at = 18 + idLength;
+    if (mapType == 1) {
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) {
+            return false;
+        }
+        at += mapLength * ((mapBits + 7) / 8);
+    }
+    if (at > b.size()) {
+        return false;
+    }
+    // Run-length data may be shorter than its picture, never the plain rows.
+    return compressed || at + w * h * ((bits + 7) / 8) <= b.size();
+}
+
 // The DevIL reader for a picture's bytes, or IL_TYPE_UNKNOWN when they are not read.
 ILenum PictureType(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M') {
-        // Width and height are signed 32-bit values (a negative height: rows from the top).
-        const std::int64_t width = std::int32_t(ReadU32(bytes, 18));
-        const std::int64_t height = std::int32_t(ReadU32(bytes, 22));
-        const std::uint64_t w = std::uint64_t(width < 0 ? -width : width);
-        const std::uint64_t h = std::uint64_t(height < 0 ? -height : height);
-        return w * h <= kMaxPicturePixels ? IL_BMP : IL_TYPE_UNKNOWN;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        return BmpHeaderHolds(bytes) ? IL_BMP : IL_TYPE_UNKNOWN;
     }
-    if (bytes.size() >= 18) {
-        const std::uint64_t width = bytes[12] | bytes[13] << 8;
-        const std::uint64_t height = bytes[14] | bytes[15] << 8;
-        return width * height <= kMaxPicturePixels ? IL_TGA : IL_TYPE_UNKNOWN;
+    return TgaHeaderHolds(bytes) ? IL_TGA : IL_TYPE_UNKNOWN;
+}
+
+// DevIL's description of the bound picture holds together: its bytes per pixel are what
+// its format and channel type make, and its data holds every pixel. Some damaged files
+// load with a description that does not (a 16-bit TGA reported as 2-byte BGR), and
+// converting such a picture reads past DevIL's own buffer.
+bool DescriptionHolds() {
+    int channels = 0;
+    switch (ilGetInteger(IL_IMAGE_FORMAT)) {
+        case IL_COLOUR_INDEX:
+        case IL_ALPHA:
+        case IL_LUMINANCE:
+            channels = 1;
+            break;
+        case IL_LUMINANCE_ALPHA:
+            channels = 2;
+            break;
+        case IL_RGB:
+        case IL_BGR:
+            channels = 3;
+            break;
+        case IL_RGBA:
+        case IL_BGRA:
+            channels = 4;
+            break;
+        default:
+            return false;
     }
-    return IL_TYPE_UNKNOWN;
+    const std::int64_t w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const std::int64_t d = ilGetInteger(IL_IMAGE_DEPTH), bpp = ilGetInteger(IL_IMAGE_BPP);
+    const std::int64_t size = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    return w > 0 && h > 0 && d == 1 && bpp == channels * ilGetInteger(IL_IMAGE_BPC) &&
+           size >= w * h * bpp;
 }
 
 // Lower-cases the name in place and reads the image; a ".bmp" name reads the ".tga"
@@ -154,11 +250,12 @@ Decoded ReadImage(char* name, bool& bmp) {
     }
     const ILenum type = IsTgaName(name) ? PictureType(bytes) : IL_TYPE_UNKNOWN;
     if (type != IL_TYPE_UNKNOWN && ilLoadL(type, bytes.data(), ILuint(bytes.size())) == IL_TRUE &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE) {
+        DescriptionHolds() && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE &&
+        DescriptionHolds()) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);
         const ILubyte* data = ilGetData();
-        if (data && out.width > 0 && out.height > 0) {
+        if (data) {
             out.rgba.assign(data, data + std::size_t(out.width) * out.height * 4);
             out.ok = true;
         }

@@ -47,6 +47,7 @@ protected:
                                "*TRACK Title, 5\n*TRACK Forest, 5\n*TRACK Shop, 5\n"
                                "*TRACK Title, 5\n");
         testsupport::WriteFile("Music/episode.lst", "*TRACK Shop, 20\n*TRACK Forest\n");
+        testsupport::WriteFile("Music/long.lst", "*TRACK Shop, 87555555555\n*TRACK Forest, -9e9\n");
         ASSERT_EQ(FXInit(nullptr), 0);
         ASSERT_EQ(Musics.count, 4);
     }
@@ -204,6 +205,13 @@ TEST_F(MusicTest, ShorterPlaylistResetsAStalePosition) {
     // A missing playlist changes nothing.
     FXLoadPlaylist("Music\\none.lst");
     EXPECT_EQ(Music.playlistCount, 2);
+}
+
+TEST_F(MusicTest, TrackLengthsBeyondTheMillisecondRangeAreHeldToIt) {
+    FXLoadPlaylist("Music\\long.lst");
+    ASSERT_EQ(Music.playlistCount, 2);
+    EXPECT_EQ(Music.playlist[0].duration, 2147483000);
+    EXPECT_EQ(Music.playlist[1].duration, -9000);  // "-9e9": the number ends at the "e"
 }
 
 TEST_F(MusicTest, SaveAndRestoreResumeTheInterruptedTrack) {

@@ -198,13 +198,27 @@ TEST_F(SurfaceBlitsTest, MissingImageGivesOneBlackPixel) {
     Picture p = MakePicture(2, 2, 9, 9, 9);
     std::vector<std::uint8_t> huge = Tga(p);
     huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;  // 65535 x 65535
+    // A 16-bit picture of 65521 x 2 whose data DevIL does not fill.
+    const std::vector<std::uint8_t> unfilled = {
+        0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf1, 0xff, 0x02,
+        0x00, 0x10, 0x01, 0x9a, 0xfb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x9a, 0x5c,
+        0xfb, 0x9a, 0xfb, 0x9a, 0xfb, 0x9a, 0xfb, 0x86, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04,
+        0x00, 0x04, 0x00, 0x20, 0x08, 0x83, 0xd0, 0xe0, 0xf0, 0x00, 0x00, 0x9a, 0x9f, 0xa4, 0x00,
+        0x81, 0xff, 0x88, 0x86, 0x88, 0x86, 0x88, 0x86, 0x88, 0x86, 0x88, 0x86, 0x88};
+    // A BMP (under its ".tga" name) whose pixel data offset lies far past its end.
+    std::vector<std::uint8_t> far(54, 0);
+    far[0] = 'B', far[1] = 'M', far[14] = 40, far[18] = 2, far[22] = 2, far[26] = 1, far[28] = 24;
+    far.resize(54 + 2 * 8, 0x80);
+    far[10] = 0xCA, far[11] = 0xFF, far[12] = 0xFF, far[13] = 0xFA;
     UseArchive({{"bad.tga", {1, 2, 3}},
+                {"far.tga", far},
                 {"icns.tga", icns},
                 {"x.icns", icns},
                 {"pic.dat", Tga(p)},
-                {"huge.tga", huge}});
-    for (const char* n :
-         {"missing.tga", "bad.tga", "icns.tga", "icns.bmp", "x.icns", "pic.dat", "huge.tga"}) {
+                {"huge.tga", huge},
+                {"unfilled.tga", unfilled}});
+    for (const char* n : {"missing.tga", "bad.tga", "icns.tga", "icns.bmp", "x.icns", "pic.dat",
+                          "huge.tga", "unfilled.tga"}) {
         std::string s = n;
         int handle = -1;
         ASSERT_EQ(r3d_SurfaceLoad(&handle, s.data()), 1) << n;
