@@ -766,14 +766,22 @@ TEST_F(TeleportTest, UseWaitsFiveSecondsAndFullTableGivesNone) {
 
 // ---- the demo episode ----
 
-TEST_F(WorldFixture, DemoCastleHasALiftAcrossTheBorderAndATeleportPair) {
-    const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-    if (!testsupport::FileExists(archive))
-        GTEST_SKIP() << "the demo data is not built";
-    ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-    FXResetMusic();
-    LoadEpisode("Levels\\Castle\\episode.ini");
-    ASSERT_EQ(EpisodeLoaded, 1);
+// The demo episode "Castle" loaded from the built archive.
+class DemoCastleTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
+        if (!testsupport::FileExists(archive))
+            GTEST_SKIP() << "the demo data is not built";
+        ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
+        FXResetMusic();
+        LoadEpisode("Levels\\Castle\\episode.ini");
+        ASSERT_EQ(EpisodeLoaded, 1);
+    }
+};
+
+TEST_F(DemoCastleTest, HasALiftAcrossTheBorderAndATeleportPair) {
     Bitmap picture;
     ASSERT_EQ(picture.Load("Lifts\\Lift1.bmp"), 1);
     EXPECT_EQ(picture.width, 128);
@@ -799,14 +807,7 @@ TEST_F(WorldFixture, DemoCastleHasALiftAcrossTheBorderAndATeleportPair) {
     EXPECT_EQ(CurrentLevel->GetCell(15, 0).flags & kCellSolid, kCellSolid);  // the floor
 }
 
-TEST_F(WorldFixture, TheDemoBorderLiftCarriesTheHeroIntoTheNextLevel) {
-    const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-    if (!testsupport::FileExists(archive))
-        GTEST_SKIP() << "the demo data is not built";
-    ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-    FXResetMusic();
-    LoadEpisode("Levels\\Castle\\episode.ini");
-    ASSERT_EQ(EpisodeLoaded, 1);
+TEST_F(DemoCastleTest, TheBorderLiftCarriesTheHeroIntoTheNextLevel) {
     const Lift& lift = Lifts[1];
     ASSERT_TRUE(lift.inUse);
     const LiftWaypoint* end = FindWaypoint(lift.route[1]);
