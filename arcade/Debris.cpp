@@ -189,6 +189,7 @@ void ResetDebrisPool() {
         return false;
     });
     DebrisList.count = 0;
+    paintProblemLogged = false;  // a new configuration says its own problems
     DebrisRing = 0;
     DebrisEndedCount = 0;
 }

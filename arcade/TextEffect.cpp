@@ -157,9 +157,11 @@ bool TextEffect::Start(const char* chars, Font* textFont, const char* inEffect,
     font = textFont;
     std::snprintf(text, sizeof text, "%s", chars ? chars : "");
     repeat = repeatTicks;
+    // The text is cut to 2127 characters, and there is one letter per character kept.
     letterCount = std::int32_t(std::strlen(text));
+    letters.assign(std::size_t(letterCount), TextLetter{});
     if (font == nullptr) {
-        return false;
+        return false;  // the letters wait out their 600 ticks and finish, drawing nothing
     }
     const float width = Font::TextWidth(text, font);
     const bool staggered = Is(modifier, "STAGGERED");

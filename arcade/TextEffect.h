@@ -13,13 +13,14 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "arcade/CursorList.h"
 #include "arcade/Font.h"
 #include "arcade/MarkupTag.h"
 #include "render3d/Matrix.h"
 
-inline constexpr int kTextEffectLength = 2128;  // letters; at most 2127 characters are used
+inline constexpr int kTextEffectLength = 2128;  // at most 2127 characters are used
 
 inline constexpr float kScreenEdgeX = 7.6736264f;
 inline constexpr float kScreenEdgeY = 5.774741f;
@@ -71,7 +72,7 @@ struct TextLetter {
 struct TextEffect {
     TextEffect* next = nullptr;
     TextEffect* prev = nullptr;
-    std::array<TextLetter, kTextEffectLength> letters;
+    std::vector<TextLetter> letters;  // letterCount of them, made by Start
     char text[kTextEffectLength] = {};
     Font* font = nullptr;  // null when the font name was not found
     std::int32_t letterCount = 0;

@@ -442,6 +442,30 @@ TEST_F(AlienFake, TheSecondCopyReplacesTheFirstWithoutDoublingPointsOrClusters) 
     EXPECT_EQ(StageClusters[4], 1) << "the overwritten copy's cluster is not counted";
 }
 
+// MODEL_ADD moves the copied model index but recomputes neither radius nor parts, and a sum
+// outside the registry is no model. A copy keeps ROTATED and the flips, so its own later
+// points turn and mirror too. "/>" reads like an opening tag: children follow, and a
+// nameless tag among them is passed over.
+TEST_F(AlienFake, ModelAddCopiedSettingsAndEmptyElements) {
+    Add(R"(<ALIEN NAME="base" MODEL="ship" ROTATED="90" X_FLIP="1"></ALIEN>)");
+    const Alien& base = *aliens.current;
+    Alien& next = Add(R"(<ALIEN COPY_ALIEN="base" MODEL_ADD="2"><POINT TYPE="ATTACK" X="2" Y="1"/>)"
+                      R"(</ALIEN>)");
+    EXPECT_EQ(next.model, 2);
+    EXPECT_EQ(next.radius, base.radius) << "not recomputed for the new model";
+    EXPECT_EQ(next.parts.count, base.parts.count);
+    EXPECT_EQ(next.parts.first->vertices, base.parts.first->vertices);
+    EXPECT_EQ(next.rotated, 90);
+    EXPECT_EQ(next.xFlip, 1);
+    ExpectPoints(next.attackPath, {{1, 2}}, "(2, 1) turned by 90, then x mirrored");
+    for (const char* add : {"3", "-1", "2147483647"}) {
+        Alien& off = Add(std::string(R"(<ALIEN COPY_ALIEN="base" MODEL_ADD=")") + add + "\"/>");
+        EXPECT_EQ(off.model, -1) << add;
+    }
+    Alien& empty = Add(R"(<ALIEN NAME="e"/><><POINT TYPE="ATTACK" X="2"/></ALIEN><ALIEN>)");
+    ExpectPoints(empty.attackPath, {{2, 0}}, "children of an empty element");
+}
+
 TEST_F(AlienFake, ParentsAreFoundBackwardsAndLoseTheirChildrenWhenDestroyed) {
     Alien& p1 = Add(R"(<ALIEN NAME="p"/>)");
     Alien& p2 = Add(R"(<ALIEN NAME="p"/>)");

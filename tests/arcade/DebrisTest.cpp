@@ -226,6 +226,7 @@ TEST_F(Debris, PopupsNeedAHundredPointsAndAScoreFont) {
     ASSERT_FALSE(TextList.Empty());
     EXPECT_STREQ(TextList.current->text, "500");
     EXPECT_EQ(TextList.count, 1);
+
     GameObject c;  // no points: no kill counted
     c.Explode(1.0f);
     EXPECT_EQ(kills, 2);

@@ -2,6 +2,7 @@
 // size through repaints, and live shards are drawn far first after the other groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,6 +104,7 @@ int CachePicture(const char* name, int w, int h, std::uint32_t fill) {
 
 TEST_F(ExplosionBanks, PaintingTakesTheAlphaFromTheMaskAndTheTintReplacesTheColour) {
     // R, G, B, A in memory order: A << 24 | B << 16 | G << 8 | R.
+    testing::internal::CaptureStderr();
     const int colour = CachePicture("eb.bmp", 4, 2, 0x11332211u);
     CachePicture("em.bmp", 4, 2, 0xFF0000C8u);  // mask red 200
     PaintMaskedTexture("eb0", "eb.bmp", "em.bmp", 240);
@@ -115,12 +117,59 @@ TEST_F(ExplosionBanks, PaintingTakesTheAlphaFromTheMaskAndTheTintReplacesTheColo
     PaintTintedMaskTexture("ed20", "ed2.bmp", "ed2m.bmp", 255, 96, 64, 255);
     EXPECT_EQ(r3d_SurfaceGet(fire)[3], ((128u * 255u / 256u) << 24) | 0x004060FFu);
 
-    // A mask smaller than the colour picture leaves the picture as it was.
+    // A mask smaller than the colour picture paints only where they overlap; a missing
+    // picture skips the frame. Of all the problems (the frame models here have no texture
+    // to lock either) one line is said.
     const int big = CachePicture("er.bmp", 8, 8, 0x01020304u);
     CachePicture("small.bmp", 2, 2, 0xFFFFFFFFu);
-    PaintMaskedTexture("er0", "er.bmp", "small.bmp", 255);
+    PaintMaskedTexture("er0", "er.bmp", "small.bmp", 256);
+    PaintMaskedTexture("er1", "er.bmp", "small.bmp", 256);
+    PaintMaskedTexture("er2", "er.bmp", "missing.bmp", 256);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r3d_SurfaceGet(big)[0], 0xFF020304u) << "inside the mask";
+    EXPECT_EQ(r3d_SurfaceGet(big)[8 + 1], 0xFF020304u);
+    EXPECT_EQ(r3d_SurfaceGet(big)[2], 0x01020304u) << "beside the mask";
     EXPECT_EQ(r3d_SurfaceGet(big)[63], 0x01020304u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     _ImageCacheReset();
+}
+
+// The repaint after lost surfaces repaints the textures only: it neither scales nor
+// pre-lights the frames again (the layer would refuse a second pre-light anyway).
+TEST_F(ExplosionBanks, RepaintsDoNotPrelightAgain) {
+    LoadExplosionBanks();
+    _R3D_VERTEX* v = nullptr;
+    ASSERT_EQ(r3d_Get3DModelMaterialGeometry(ModelRegistry[0].model, 0, nullptr, nullptr, &v,
+                                             nullptr, nullptr),
+              1);
+    const _R3D_VERTEX lit = v[0];
+    // Marks the normal: a second pre-light would write it over.
+    v[0].nx = 0.25f;
+    v[0].ny = 0.5f;
+    BuildExplosionBanks(1);
+    EXPECT_EQ(v[0].nx, 0.25f);
+    EXPECT_EQ(v[0].ny, 0.5f);
+    EXPECT_EQ(v[0].x, lit.x) << "nor scaled again";
+}
+
+// The frames count on the bank models leading the registry; a configuration that breaks
+// that is told once.
+TEST_F(ExplosionBanks, BanksThatDoNotLeadTheRegistryAreLogged) {
+    testing::internal::CaptureStderr();
+    LoadExplosionBanks();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("do not lead"), std::string::npos) << log;
+    UnloadModels();
+    ASSERT_EQ(FindModel("first", "quad.mdl"), 0);
+    ASSERT_EQ(FindModel("eb0", "quad.mdl"), 1);
+    LoadModels();
+    testing::internal::CaptureStderr();
+    LoadExplosionBanks();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Explosion bank models do not lead the registry (eb0"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("do not lead", log.find("do not lead") + 1), std::string::npos) << log;
+    EXPECT_EQ(FirstDebrisFrame, -1) << "no ed0";
 }
 
 // The demo archive's explosion pictures are listed, load, and paint a soft-edged frame.

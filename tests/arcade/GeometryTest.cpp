@@ -119,6 +119,32 @@ TEST(GeometryMesh, OneTryCrossesTheTargetsFirstToThirdEdgeInTheXYPlane) {
     EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, 0.5f), V(1, 0.5f)), 1);
 }
 
+// An L-shaped mesh turned a quarter about z pins which way the collision shape turns: the
+// mesh is placed with x' = m0 x + m3 y + m6 z, y' = m1 x + m4 y + m7 z, the transpose of the
+// rotation the model is drawn with, so its foot (the edge from (0, 0) to (2, 0)) swings to
+// the side opposite the drawn model's.
+TEST(GeometryMesh, ARotatedLShapedMeshTurnsByTheTransposedMatrix) {
+    Mesh foot({{0, 0}, {0, 3}, {2, 0}}, {0, 1, 2});  // the L: a long upright, a foot along +x
+    GameObject target, source;
+    foot.AttachTo(target);
+    const auto V = [](float x, float y) { return _R3D_VERTEX{x, y, 0, 0, 0, 0, 0, 0}; };
+    SeedRuntimeRand(1);
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(1, 1), V(1, -1)), 1) << "unturned foot";
+    r3d_MatrixRotateAxis(&target.matrix, 0, 0, 1, kPi / 2);
+    const float* m = target.matrix.m;
+    // Where the foot's end (2, 0) is drawn, and where the collision test puts it.
+    // Drawn: (m0 x + m1 y, m3 x + m4 y); placed for collisions: (m0 x + m3 y, m1 x + m4 y).
+    const float drawnY = m[3] * 2.0f;
+    const float placedY = m[1] * 2.0f;
+    ASSERT_NEAR(std::fabs(placedY), 2.0f, 1e-5f) << "a quarter turn";
+    EXPECT_NEAR(drawnY, -placedY, 1e-5f) << "opposite sides";
+    const float side = placedY > 0 ? 1.0f : -1.0f;
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, side), V(1, side)), 1)
+        << "the placed foot is crossed";
+    EXPECT_EQ(target.SegmentHitsTriangle(source, V(-1, -side), V(1, -side)), 0)
+        << "nothing on the other side";
+}
+
 TEST(GeometryMesh, CollidesNeedsTheSpheresAndThenAnEdgeCrossing) {
     SeedRuntimeRand(12345);
     Mesh edge = FlatEdge(), spike = Spike(), spike2 = Spike();

@@ -292,6 +292,19 @@ TEST_F(ScoreFiles, SavingOverAShortFileKeepsItsEntries) {
     EXPECT_EQ(ReadFile(dir / "pack1.hs").size(), kScoreFileBytes);
 }
 
+// A PROCESS_* tag before the first LEVEL has no stage to go to: it is skipped with a log
+// line, whatever its mode.
+TEST_F(ScoreFiles, AProcessBeforeAnyLevelIsSkipped) {
+    StageList.Clear();
+    PlayerList.current->score = 9000;
+    testing::internal::CaptureStderr();
+    for (int mode : {0, 1, 2}) AddScoreProcess(mode);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Score process without a level stage"), std::string::npos) << log;
+    EXPECT_TRUE(ScoreProcessList.Empty());
+    EXPECT_TRUE(TextList.Empty());
+}
+
 TEST_F(ScoreFiles, AnUnwritableFileLosesTheEntryQuietly) {
     SetScoreFileName("nofolder/pack1.hs");
     PlayerList.current->score = 10;

@@ -223,6 +223,7 @@ TEST_F(StarfieldFake, AFailedDrawIsLoggedOnceAndTheNextStarFollows) {
     HighDetail = 0;
     InitStars();
     PolygonCount = 0;
+    ResetStarDrawLog();
     testing::internal::CaptureStderr();
     Frame();
     Frame();

@@ -3,6 +3,8 @@
 // TEXT tag and a text whose font is missing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -327,6 +329,22 @@ TEST_F(TextFake, TheTextTagReadsItsKeys) {
     bare.ReadDefinition("", tag);
     EXPECT_EQ(bare.letterCount, 0);
     EXPECT_EQ(bare.font, nullptr);
+}
+
+// LETTERS as long as a tag value can be: the text is cut to 2127 characters and there is
+// one letter per character kept, no more (ASan watches the writes).
+TEST_F(TextFake, ALongTextIsCutAndGetsOneLetterPerCharacter) {
+    const std::string letters(2199, 'H');
+    MarkupTag tag;
+    ReadMarkupTag(R"(<TEXT FONT="t" LETTERS=")" + letters + R"(">)", tag);
+    text->ReadDefinition("", tag);
+    EXPECT_EQ(text->letterCount, kTextEffectLength - 1);
+    EXPECT_EQ(text->letters.size(), std::size_t(kTextEffectLength - 1));
+    EXPECT_EQ(std::strlen(text->text), std::size_t(kTextEffectLength - 1));
+    Frame(100);
+    ReadMarkupTag(R"(<TEXT FONT="t" LETTERS="HE">)", tag);
+    text->ReadDefinition("", tag);
+    EXPECT_EQ(text->letters.size(), 2u) << "a shorter text holds only its own letters";
 }
 
 TEST_F(TextFake, AllTextsIdleWantsEveryLetterOfEveryTextResting) {
