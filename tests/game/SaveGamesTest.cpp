@@ -217,7 +217,17 @@ TEST_F(SaveGamesTest, ARunningGameComesBackAsSaved) {
     GameState.score = GameState.lives = GameState.keysFound = GameState.hasPendant = 0;
     GameState.itemsFound = GameState.cheaterCount = 0;
 
+    // A monster where the hero is placed, and one in the next level.
+    Creature* monster = CreateCreature(1, 0, 400, 300, 5, 0);
+    Creature* elsewhere = CreateCreature(0, 0, 400, 300, 5, 0);
+    ASSERT_TRUE(monster && elsewhere);
+    monster->hp = elsewhere->hp = monster->maxHp = 40;
+
     ASSERT_EQ(LoadGame(3), 1);
+    // It died without paying its gold; the other one lives.
+    EXPECT_EQ(monster->alive, 0);
+    EXPECT_EQ(elsewhere->alive, 1);
+    EXPECT_EQ(GameState.loadingSave, 0);
     EXPECT_EQ(CurrentMapColumn, 1);
     EXPECT_EQ(CurrentMapRow, 0);
     ASSERT_NE(HeroCreature, nullptr);
