@@ -771,13 +771,9 @@ class DemoCastleTest : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-        if (!testsupport::FileExists(archive))
+        if (!testsupport::FileExists(levelfixtures::kDemoArchive))
             GTEST_SKIP() << "the demo data is not built";
-        ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-        FXResetMusic();
-        LoadEpisode("Levels\\Castle\\episode.ini");
-        ASSERT_EQ(EpisodeLoaded, 1);
+        levelfixtures::LoadDemoCastle();
     }
 };
 
