@@ -1,6 +1,7 @@
 #include "arcade/App.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,7 +49,7 @@ SongEntry* CurrentSong = nullptr;
 CursorList<PlayerRecord> PlayerList;
 std::int32_t ScreenWidth = 0, ScreenHeight = 0;
 R3dRect SourceRect, WindowRect;
-int LoadingSurface = 0;
+int LoadingSurface = -1;
 std::unique_ptr<DisplayNameTables> DisplayNames;
 
 namespace {
@@ -59,10 +60,8 @@ constexpr int kMkLeft = 0x1, kMkRight = 0x2, kMkShift = 0x4, kMkControl = 0x8, k
 
 bool quitPosted = false;
 int quitCode = 0;
+bool closeRequested = false;  // WM_CLOSE waits for the end of the running frame
 bool screenReadyPosted = false;
-// The key-table entry that each button's press marked (left, right), so that its release
-// clears it again.
-int buttonEntry[2] = {0, 0};
 
 std::uint32_t ReadWord(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
@@ -85,7 +84,22 @@ void (*debugSink)(const char*) = nullptr;
 
 }  // namespace
 
+namespace {
+// -1 until the first line: then read from PELLIWHIRL_DEBUG.
+int debugOutputState = -1;
+bool unwritableReported = false;
+}  // namespace
+
 void DebugOutput(const char* text) {
+    if (debugOutputState < 0) {
+        const char* v = std::getenv(kDebugOutputVariable);
+        debugOutputState = (v && *v && std::strcmp(v, "0") != 0) ? 1 : 0;
+    }
+    if (debugOutputState == 1)
+        LogWarning(text);
+}
+
+void LogWarning(const char* text) {
     if (debugSink)
         debugSink(text);
     else
@@ -94,6 +108,20 @@ void DebugOutput(const char* text) {
 
 void SetDebugOutputSink(void (*sink)(const char* text)) {
     debugSink = sink;
+}
+
+void SetDebugOutputEnabled(int enabled) {
+    debugOutputState = enabled < 0 ? -1 : (enabled ? 1 : 0);
+}
+
+void ReportUnwritableFolder(const std::string& path) {
+    if (unwritableReported)
+        return;
+    unwritableReported = true;
+    LogWarning(("Pelliwhirl: can not write \"" + path +
+                "\"; the program folder is not writable, so settings and high scores are not "
+                "saved.\n")
+                   .c_str());
 }
 
 // ---- display.dat ----
@@ -131,10 +159,23 @@ bool ReadDisplaySettings(const std::string& path, DisplayChoiceRecord& saved,
 bool WriteDisplaySettings(const std::string& path, const DisplayChoiceRecord& choice,
                           std::int32_t highDetail) {
     const auto bytes = FormatDisplaySettings(choice, highDetail);
-    return platform::WriteFileAtomic(path, bytes);
+    if (platform::WriteFileAtomic(path, bytes))
+        return true;
+    ReportUnwritableFolder(path);
+    return false;
+}
+
+namespace {
+std::string settingsPathOverride;
+}  // namespace
+
+void SetDisplaySettingsPath(const std::string& path) {
+    settingsPathOverride = path;
 }
 
 std::string DisplaySettingsPath() {
+    if (!settingsPathOverride.empty())
+        return settingsPathOverride;
     const std::string folder = platform::ProgramFolder();
     if (folder.empty())
         return kDisplaySettingsFileName;
@@ -167,9 +208,34 @@ const char* DisplayNameTables::Mode(int driver, int device, int mode) const {
     return modes[(driver * kR3dListEntries + device) * kR3dListEntries + mode];
 }
 
-void ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRecord& saved) {
+namespace {
+
+// The index names an entry of its list as the dialog shows it: the list runs from its first
+// name up to the first empty one.
+bool Listed(int index, const auto& name) {
+    if (index < 0 || index >= kR3dListEntries)
+        return false;
+    for (int i = 0; i <= index; ++i)
+        if (NameEmpty(name(i)))
+            return false;
+    return true;
+}
+
+bool SavedChoiceListed(const DisplayNameTables& names, const DisplayChoiceRecord& c) {
+    return Listed(c.driver, [&](int i) { return names.Driver(i); }) &&
+           Listed(c.device, [&](int i) { return names.Device(c.driver, i); }) &&
+           Listed(c.mode, [&](int i) { return names.Mode(c.driver, c.device, i); });
+}
+
+}  // namespace
+
+int ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRecord& saved) {
     DisplayChoiceRecord& c = DisplayChoice;
     c = DisplayChoiceRecord{};
+    if (NameEmpty(names.Driver(0))) {
+        r3d_MessageBox("No usable 3D display device was found.", "Program Aborting", 0);
+        return 0;
+    }
     int width = 0, height = 0;
     ModeInfo(c, &width, &height, &ChoiceIsHardware);
     while (!NameEmpty(names.Device(c.driver, c.device)) && ChoiceIsHardware == 0) {
@@ -185,16 +251,12 @@ void ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRec
             "Pelliwhirl can not detect any 3D hardware for this PC.  You can try the software "
             "renderer, but it will probably perform poorly.",
             "Warning", 0);
-        return;
+        return 1;
     }
-    if (saved != DisplayChoiceRecord{}) {
+    // A saved choice stands only if every index still names a listed entry; a stale or
+    // damaged display.dat gets the 640 x 480 default instead.
+    if (saved != DisplayChoiceRecord{} && SavedChoiceListed(names, saved)) {
         c = saved;
-        // A saved driver or device that is no longer there falls back to the first one,
-        // as a vanished mode does below.
-        if (NameEmpty(names.Driver(c.driver)))
-            c.driver = 0;
-        if (NameEmpty(names.Device(c.driver, c.device)))
-            c.device = 0;
     } else {
         ModeInfo(c, &width, &height, nullptr);
         while (!NameEmpty(names.Mode(c.driver, c.device, c.mode)) &&
@@ -206,6 +268,7 @@ void ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRec
     }
     if (NameEmpty(names.Mode(c.driver, c.device, c.mode)))
         c.mode = 0;
+    return 1;
 }
 
 // ---- the dialog ----
@@ -235,13 +298,19 @@ void FillModes(platform::DialogState& dialog) {
     });
 }
 
-// Shows the current indices as the lists' selections. They are selected by index: a
-// search by text would land on the first of two equal names (two monitors of one model)
-// or on a longer name that begins with the same text.
+// Shows the current indices as the lists' selections: each list takes the text of the
+// entry at the current index and selects the first entry, from the top, whose text begins
+// with it (case ignored). Of two equal names the first is selected.
+void SelectByText(platform::DialogState& dialog, int id, int index) {
+    std::string text;
+    dialog.ListGetText(id, index, text);
+    dialog.ListSelectString(id, -1, text);
+}
+
 void SelectCurrent(platform::DialogState& dialog) {
-    dialog.ListSetCurSel(kDialogDriverList, DisplayChoice.driver);
-    dialog.ListSetCurSel(kDialogDeviceList, DisplayChoice.device);
-    dialog.ListSetCurSel(kDialogModeList, DisplayChoice.mode);
+    SelectByText(dialog, kDialogDriverList, DisplayChoice.driver);
+    SelectByText(dialog, kDialogDeviceList, DisplayChoice.device);
+    SelectByText(dialog, kDialogModeList, DisplayChoice.mode);
 }
 
 // A list without a selection counts as its first entry.
@@ -396,6 +465,7 @@ void DestroyMainWindow() {
     WriteDisplaySettings(DisplaySettingsPath(), DisplayChoice, HighDetail);
     if (SoundFlag)
         ShutdownSound();
+    CurrentSong = nullptr;  // the songs are gone with the sound
     platform::CloseFirstJoystick();
     FreeLoadingFont();
     quitPosted = true;
@@ -452,27 +522,21 @@ void MainWndProc(const platform::Event& event) {
                 WindowedResize();
             break;
         case T::KeyDown:
-            MarkKeyDown(platform::VirtualKeyForScancode(event.scancode));
+            MarkKeyDown(platform::VirtualKeyForKey(event.scancode, event.keycode));
             break;
         case T::KeyUp:
-            MarkKeyUp(platform::VirtualKeyForScancode(event.scancode));
+            MarkKeyUp(platform::VirtualKeyForKey(event.scancode, event.keycode));
             break;
         case T::MouseDown:
-            if (event.button == 1 || event.button == 3) {
-                const int word = ButtonStateWord();
-                MarkKeyDown(word);
-                buttonEntry[event.button == 1 ? 0 : 1] = word;
-            }
+            // The entry of the message's button-state word: 1 left, 2 right, plus 4 with
+            // Shift and 8 with Ctrl held, so a Shift-click marks entry 5.
+            if (event.button == 1 || event.button == 3)
+                MarkKeyDown(ButtonStateWord());
             break;
         case T::MouseUp:
-            if (event.button == 1 || event.button == 3) {
+            // Either button's release clears entry 1 only.
+            if (event.button == 1 || event.button == 3)
                 MarkKeyUp(1);
-                // Also the entry this button's press marked, so that a right click (2) or
-                // a click with Shift or Ctrl does not stay pressed after its release.
-                int& entry = buttonEntry[event.button == 1 ? 0 : 1];
-                MarkKeyUp(entry);
-                entry = 0;
-            }
             break;
         case T::Close:
         case T::Quit:
@@ -485,8 +549,17 @@ void MainWndProc(const platform::Event& event) {
 }
 
 void CloseMainWindow() {
-    if (!quitPosted)
+    closeRequested = true;
+}
+
+bool CloseRequested() {
+    return closeRequested;
+}
+
+bool HandleCloseRequest() {
+    if (closeRequested && !quitPosted)
         DestroyMainWindow();
+    return quitPosted;
 }
 
 void PostScreenReadyMessage() {
@@ -542,7 +615,7 @@ int RunMessageLoop() {
         platform::Event event;
         while (platform::PollEvent(event)) {
             MainWndProc(event);
-            if (quitPosted)
+            if (HandleCloseRequest())
                 return quitCode;
         }
         if (screenReadyPosted) {
@@ -558,6 +631,10 @@ int RunMessageLoop() {
             if (CurrentSong)
                 CurrentSong->Resume();
             AppFrame();
+            // A leave action of the frame asked for the close: the window goes now that
+            // the frame is over.
+            if (HandleCloseRequest())
+                return quitCode;
         } else {
             platform::WaitEvent();  // nothing runs until the window is active again
         }
@@ -574,7 +651,8 @@ int PelliwhirlMain() {
     }
     DisplayChoiceRecord saved;
     ReadDisplaySettings(DisplaySettingsPath(), saved, HighDetail);
-    ChooseDefaultDisplay(*DisplayNames, saved);
+    if (!ChooseDefaultDisplay(*DisplayNames, saved))
+        return 0;
     if (platform::RunDialog(DisplaySettingsDialog(), DisplaySettingsDlgProc) == 0)
         return 0;
     int width = 0, height = 0;
@@ -623,6 +701,7 @@ int InitApp() {
     r3d_SetFilteringAndMipMapOptions(3);
     CameraMatrix.pz = -10.0f;
     CameraMatrix.py = 0.0f;
+    TransitionOffset = 0.0f;
     SeedRuntimeRand(platform::TimeMs());
     InitStars();
     InitSound();
@@ -635,6 +714,7 @@ int InitApp() {
     frameHooks.pollControls = PollControlState;
     frameHooks.loadScreenConfig = LoadScreenConfigHook;
     SetFrameLoopHooks(frameHooks);
+    ConnectInputPoll();
     ConnectLevelStages();
     ConnectHighScores();
     ConnectArena();
@@ -650,16 +730,19 @@ int AppFrame() {
 void LoadLoadingImage() {
     const int side = ScreenWidth * 256 / 640;
     if (side <= 0 || !r3d_SurfaceCreate(&LoadingSurface, side, side)) {
-        LoadingSurface = 0;
+        LoadingSurface = -1;
         return;
     }
+    // A missing or empty picture leaves the (black) surface as it is.
     const int picture = FindCachedImage("loading.bmp");
-    if (picture >= 0)
+    const _R3D_SURFACE* source = picture >= 0 ? _r3d_SurfaceRecord(picture) : nullptr;
+    if (source && source->width > 0 && source->height > 0)
         _r3d_SmoothStretch(picture, LoadingSurface);
 }
 
 void ShowLoadingScreen() {
-    const _R3D_SURFACE* surface = LoadingSurface ? _r3d_SurfaceRecord(LoadingSurface) : nullptr;
+    const _R3D_SURFACE* surface =
+        LoadingSurface >= 0 ? _r3d_SurfaceRecord(LoadingSurface) : nullptr;
     if (!surface)
         return;
     const int left = ScreenWidth / 2 - surface->width / 2;
@@ -686,11 +769,14 @@ void ResetAppShell() {
     MainWindow = nullptr;
     ScreenWidth = ScreenHeight = 0;
     SourceRect = WindowRect = {};
-    LoadingSurface = 0;
+    LoadingSurface = -1;
+    unwritableReported = false;
+    debugOutputState = -1;
+    settingsPathOverride.clear();
     quitPosted = false;
     quitCode = 0;
+    closeRequested = false;
     screenReadyPosted = false;
-    buttonEntry[0] = buttonEntry[1] = 0;
     CurrentSong = nullptr;
     PlayerList.Clear();
     ClearKeyTable();

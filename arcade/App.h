@@ -39,7 +39,7 @@ extern void* MainWindow;
 extern std::int32_t ScreenWidth, ScreenHeight;  // back-buffer size in pixels
 extern R3dRect SourceRect;                      // the back-buffer area shown (windowed mode)
 extern R3dRect WindowRect;  // the client area in desktop coordinates (windowed mode)
-extern int LoadingSurface;  // the loading picture's surface handle (0: none)
+extern int LoadingSurface;  // the loading picture's surface handle (-1: none)
 // The running configuration's song (Audio.h), or null.
 extern SongEntry* CurrentSong;
 
@@ -57,8 +57,9 @@ inline constexpr char kAppTitle[] = "Pelliwhirl v1.51c";
 inline constexpr char kDisplaySettingsFileName[] = "display.dat";
 inline constexpr float kFarClip = 184800.0f;
 inline constexpr float kFieldOfView = 75.0f;
+// The window's client area (a 640 x 500 frame held about 640 x 480 of client area).
 inline constexpr int kWindowedWidth = 640;
-inline constexpr int kWindowedHeight = 500;
+inline constexpr int kWindowedHeight = 480;
 inline constexpr int kMinTrackWidth = 320;
 inline constexpr int kMinTrackHeight = 260;
 
@@ -78,12 +79,15 @@ std::array<std::uint8_t, kDisplaySettingsSize> FormatDisplaySettings(
 // nothing. False when nothing was read.
 bool ReadDisplaySettings(const std::string& path, DisplayChoiceRecord& saved,
                          std::int32_t& highDetail);
-// Replaces the file whole and atomically; false (and no message) when it cannot be written.
+// Replaces the file whole and atomically; false when it cannot be written (the first such
+// failure of the run is reported on stderr, ReportUnwritableFolder).
 bool WriteDisplaySettings(const std::string& path, const DisplayChoiceRecord& choice,
                           std::int32_t highDetail);
 // Where the program keeps display.dat: its own folder (the working directory when the
 // program's folder cannot be found).
 std::string DisplaySettingsPath();
+// Another place for display.dat ("" for the program's folder; tests).
+void SetDisplaySettingsPath(const std::string& path);
 
 // ---- the enumeration's name tables ----
 
@@ -103,9 +107,10 @@ struct DisplayNameTables {
 extern std::unique_ptr<DisplayNameTables> DisplayNames;
 
 // Steps 3 to 5 of the start: the first hardware device of driver 0, then the saved choice
-// or the first 640 x 480 mode. Shows the "Warning" box when there is no hardware device.
-// Leaves DisplayChoice and ChoiceIsHardware set.
-void ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRecord& saved);
+// (when each of its indices names a listed entry) or the first 640 x 480 mode. Shows the
+// "Warning" box when there is no hardware device. Leaves DisplayChoice and ChoiceIsHardware
+// set; 1. Without any driver: the "Program Aborting" box and 0.
+int ChooseDefaultDisplay(const DisplayNameTables& names, const DisplayChoiceRecord& saved);
 
 // ---- the display-settings dialog (resource 102) ----
 
@@ -130,10 +135,15 @@ bool DisplaySettingsDlgProc(platform::DialogState& dialog, unsigned message, int
 int PelliwhirlMain();
 // The window procedure for one event of the window's pump.
 void MainWndProc(const platform::Event& event);
-// WM_CLOSE: destroys the window (WM_DESTROY: the 3D layer shuts down, the settings are
-// written, the quit message is posted). What the leave actions of the level stage and the
-// scene objects call after setting ExitRequested.
+// WM_CLOSE: asks for the window to be destroyed. What the leave actions of the level stage
+// and the scene objects call after setting ExitRequested; the request is carried out by
+// the message loop once the running frame is over (HandleCloseRequest), never inside it.
 void CloseMainWindow();
+bool CloseRequested();
+// Carries out a pending close request (WM_DESTROY: the 3D layer shuts down, the settings
+// are written, sound stops and CurrentSong becomes null, the quit message is posted).
+// Whether the quit message is posted.
+bool HandleCloseRequest();
 // The loader's screen-ready message (WM_USER, lParam 2): handled by the next pass of the
 // message loop, before its frame.
 void PostScreenReadyMessage();
@@ -146,10 +156,21 @@ void LoadLoadingImage();
 void ShowLoadingScreen();
 void NoOp();
 
-// The debugger-output lines ("PAUSED\n", "RESUMED\n", ...) go to stderr, or to the sink
-// given (fuzzing keeps them out of its own output); none puts stderr back.
+// The debugger-output lines ("PAUSED\n", "RESUMED\n", the loader's tag names, ...) go to
+// stderr (or the sink below) when the environment variable PELLIWHIRL_DEBUG is set and not
+// "0".
+inline constexpr char kDebugOutputVariable[] = "PELLIWHIRL_DEBUG";
 void DebugOutput(const char* text);
+// 1 on, 0 off, -1 back to the environment's choice (tests).
+void SetDebugOutputEnabled(int enabled);
+// A line about something wrong in the data or the files (a damaged file, a section left
+// out): always on stderr, or the sink, whatever the debug setting.
+void LogWarning(const char* text);
+// Where the debug and warning lines go instead of stderr (fuzzing keeps them out of its own
+// output); none puts stderr back.
 void SetDebugOutputSink(void (*sink)(const char* text));
+// Says once per run, on stderr, that a file of the program folder could not be written.
+void ReportUnwritableFolder(const std::string& path);
 
 // Back to the start values of every global here (tests).
 void ResetAppShell();

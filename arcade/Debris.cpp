@@ -55,7 +55,7 @@ void LogPaintProblem(const std::string& text) {
         return;
     }
     paintProblemLogged = true;
-    DebugOutput((text + "\n").c_str());
+    LogWarning((text + "\n").c_str());
 }
 
 // Writes the pixels of the colour image (alpha from the mask's red byte, colour kept or
@@ -258,10 +258,9 @@ void LoadExplosionBanks() {
             char name[16];
             std::snprintf(name, sizeof name, kBanks[bank].pattern, f);
             if (FindModel(name) != bank * kBankFrames + f) {
-                DebugOutput((std::string("Explosion bank models do not lead the registry (") +
-                             name + " is not entry " + std::to_string(bank * kBankFrames + f) +
-                             ")\n")
-                                .c_str());
+                LogWarning((std::string("Explosion bank models do not lead the registry (") + name +
+                            " is not entry " + std::to_string(bank * kBankFrames + f) + ")\n")
+                               .c_str());
                 return;
             }
         }

@@ -199,7 +199,7 @@ void Font::DrawText(const char* text, float x, float y, float scale, const _R3D_
             // Once per configuration, not a box per glyph per frame; the quad is drawn all
             // the same.
             materialFailureLogged = true;
-            DebugOutput(
+            LogWarning(
                 (std::string("Glyph material failed: ") + r3d_GetErrorText() + "\n").c_str());
         }
         if (R3dDevice* device = r3d_GetDevice()) {
@@ -234,7 +234,7 @@ std::string_view ReadFontList(std::string_view position, MarkupTag& tag) {
     if (ModelLoadPassDone()) {
         // The configuration's models and glyphs are loaded already, and a loaded set cannot
         // take more: the section is passed over.
-        DebugOutput("FONTS section after the models were loaded, left out\n");
+        LogWarning("FONTS section after the models were loaded, left out\n");
         while (SectionGoesOn(tag, "/FONTS")) {
             position = ReadMarkupTag(position, tag);
         }

@@ -24,6 +24,7 @@ std::int32_t FrameTicks = 0;
 std::uint32_t FrameClock = 0;
 std::uint32_t LastFrameClock = 0;
 _R3D_MATRIX CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
+float TransitionOffset = 0.0f;
 float CameraHistory[3] = {0, 0, 0};
 std::uint32_t GameEndTime = 0;
 std::int32_t MusicVolume = kStartMusicVolume;
@@ -121,7 +122,7 @@ void StepEnter() {
 }
 
 void StepRun() {
-    float& offset = CameraMatrix.py;
+    float& offset = TransitionOffset;
     offset = offset > kTransitionStep ? offset - kTransitionStep : 0.0f;
     if (StageCount() == 0) {
         LoadNextConfig();
@@ -144,7 +145,7 @@ void StepRun() {
 void StepLeave() {
     if (StageCount() > 0 && hooks.runCurrentStage)
         hooks.runCurrentStage();  // the scene keeps running while it slides out
-    float& offset = CameraMatrix.py;
+    float& offset = TransitionOffset;
     offset = std::min(offset + kTransitionStep, kTransitionOut);
     if (CurrentSong && CurrentSong->song != 0 && SoundFlag) {
         const float fade = (kTransitionOut - offset) / kTransitionOut;
@@ -185,6 +186,12 @@ void StateStep() {
 
 }  // namespace
 
+_R3D_MATRIX ViewCamera() {
+    _R3D_MATRIX view = CameraMatrix;
+    view.py += TransitionOffset;
+    return view;
+}
+
 void SetFrameLoopHooks(const FrameLoopHooks& newHooks) {
     hooks = newHooks;
 }
@@ -213,8 +220,10 @@ void RunFrame() {
 
     if (!ExitRequested && (AppState == APP_RUN || AppState == APP_LEAVE)) {
         PaceFrame();
-        const int clearTarget = (HighDetail && CameraMatrix.py == 0.0f) ? 0 : 1;
-        if (!r3d_PageFlip(1, clearTarget))
+        // The colour buffer is cleared with the depth buffer in every frame, High Detail
+        // included: after a swap its content is undefined, and what the scene does not
+        // cover would otherwise keep the pictures of earlier frames.
+        if (!r3d_PageFlip(1, 1))
             ShowFlipError();
     }
 }
@@ -235,15 +244,16 @@ int FrameTiming() {
 }
 
 void DetectVsync() {
-    // The display settles after the mode switch: the first two seconds of the game clock
-    // (started at 0 by InitApp) pass before the first configuration is loaded.
-    if (r3d_GetTime() <= 2000)
-        return;
-    DebugOutput("\nvsync off\n");
-    FillBackBufferBlack();
-    if (!r3d_PageFlip(1, 1))
-        ShowFlipError();
-    FillBackBufferBlack();
+    // A start-up that took longer than two seconds of the game clock (started at 0 by
+    // InitApp) blacks both buffers; otherwise the loading picture stays up. Either way the
+    // first configuration is loaded at once.
+    if (r3d_GetTime() > 2000) {
+        DebugOutput("\nvsync off\n");
+        FillBackBufferBlack();
+        if (!r3d_PageFlip(1, 1))
+            ShowFlipError();
+        FillBackBufferBlack();
+    }
     LoadNextConfig();
 }
 
@@ -258,6 +268,8 @@ void BuildDrawList() {
 }
 
 bool AddToDrawList(_R3D_MATRIX* matrix, int model, int polygons) {
+    if (model < 0 || matrix == nullptr)
+        return false;  // nothing loaded to draw
     if (DrawListCount < 0 || DrawListCount >= kDrawListSize)
         return false;  // a full list drops the rest of the frame's entries
     DrawList[DrawListCount++] = {matrix, model};
@@ -268,11 +280,11 @@ bool AddToDrawList(_R3D_MATRIX* matrix, int model, int polygons) {
 void SortDrawListFrom(int first) {
     if (first < 0 || first >= DrawListCount)
         return;
-    std::sort(DrawList + first, DrawList + DrawListCount,
-              [](const DrawListEntry& a, const DrawListEntry& b) {
-                  // CompareDrawDepth(a, b) is -1 when a goes first: the farther (larger z).
-                  return a.matrix->pz > b.matrix->pz;
-              });
+    // CompareDrawDepth never says "equal", so it is no strict weak ordering; the sort takes
+    // its meaning (farther, larger z, first) and keeps list order at equal depth.
+    std::stable_sort(
+        DrawList + first, DrawList + DrawListCount,
+        [](const DrawListEntry& a, const DrawListEntry& b) { return a.matrix->pz > b.matrix->pz; });
 }
 
 int CompareDrawDepth(const DrawListEntry& a, const DrawListEntry& b) {
@@ -327,6 +339,7 @@ void ResetFrameLoop() {
     FrameTicks = 0;
     FrameClock = LastFrameClock = 0;
     CameraMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0, 0};
+    TransitionOffset = 0.0f;
     std::fill(std::begin(CameraHistory), std::end(CameraHistory), 0.0f);
     GameEndTime = 0;
     MusicVolume = kStartMusicVolume;

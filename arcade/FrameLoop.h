@@ -25,13 +25,19 @@ extern std::uint32_t LastFrameClock;  // FrameClock of the previous frame
 inline constexpr std::uint32_t kMinFrameTicks = 4;
 inline constexpr std::uint32_t kMaxFrameTicks = 512;
 
-// The camera. Its y position is the screen transition: 0.0 shows the scene, 16.0 has it
-// slid fully out. Shared with the level stage, which draws from it.
+// The camera of the scene, as the stage sets it (a perspective stage tilts and lowers it).
+// Shared with the level stage, which draws from it.
 extern _R3D_MATRIX CameraMatrix;
+// The screen transition: 0.0 shows the scene, 16.0 has it slid fully out. It is added to
+// the camera's y when the scene is drawn (ViewCamera), so a stage that sets its own camera
+// every frame still slides in and out.
+extern float TransitionOffset;
 inline constexpr float kTransitionOut = 16.0f;
 inline constexpr float kTransitionStep = 0.4f;  // per frame
 // The offset of the three previous frames, oldest first.
 extern float CameraHistory[3];
+// CameraMatrix with the transition offset added to its y: the camera the scene is drawn with.
+_R3D_MATRIX ViewCamera();
 
 // Music and effect volumes in whole percent, 0 .. 100, handed to SetVolumes.
 inline constexpr std::int32_t kStartMusicVolume = 90;
@@ -82,7 +88,8 @@ int FrameTiming();
 void DetectVsync();
 // Appends the frame's drawable objects to DrawList from DrawListCount on.
 void BuildDrawList();
-// Appends one entry and its polygons; false (nothing written) when the list is full.
+// Appends one entry and its polygons; false (nothing written) when the list is full or the
+// model handle is negative (nothing loaded).
 bool AddToDrawList(_R3D_MATRIX* matrix, int model, int polygons);
 // Sorts entries [first, DrawListCount) far first with CompareDrawDepth.
 void SortDrawListFrom(int first);

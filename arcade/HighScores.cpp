@@ -263,7 +263,7 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
     if (!bytes)
         return 0;
     if (!DecodeScoreTable(*bytes, table)) {
-        DebugOutput(
+        LogWarning(
             (std::string("Score file not 280 bytes, read as far as it goes: ") + fileName + "\n")
                 .c_str());
     }
@@ -272,7 +272,10 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
 
 int WriteScoreFile(const char* fileName, const ScoreTable& table) {
     const auto bytes = EncodeScoreTable(table);
-    return platform::WriteFileAtomic(fileName, std::span<const std::uint8_t>(bytes)) ? 1 : 0;
+    if (platform::WriteFileAtomic(fileName, std::span<const std::uint8_t>(bytes)))
+        return 1;
+    ReportUnwritableFolder(fileName);
+    return 0;
 }
 
 bool ScoreFileExists(const char* fileName) {
@@ -349,7 +352,7 @@ bool ScoreProcess::Tick() {
 void AddScoreProcess(int mode) {
     LevelStage* stage = StageList.current;
     if (stage == nullptr) {
-        DebugOutput("Score process without a level stage, left out\n");
+        LogWarning("Score process without a level stage, left out\n");
         return;
     }
     ScoreTable table;

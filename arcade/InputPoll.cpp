@@ -5,7 +5,9 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/GameObject.h"
 #include "arcade/ScreenConfig.h"
+#include "arcade/TextEffect.h"
 
 std::int32_t JoystickDisabled = 0;
 
@@ -36,9 +38,30 @@ void MoveMouse(int x, int y) {
         platform::WarpMouse(x, y);
 }
 
+// The size of the window's client area, in the mouse's coordinates.
+void ClientSize(int& width, int& height) {
+    if (hooks.clientSize) {
+        hooks.clientSize(width, height);
+        return;
+    }
+    int x = 0, y = 0;
+    platform::WindowClientArea(x, y, width, height);
+}
+
+// Window coordinates to back-buffer pixels and back: a full-screen window shows the back
+// buffer stretched over the whole desktop. Without a size on either side nothing changes.
+int ToBackBuffer(int value, int window, int back) {
+    if (window <= 0 || back <= 0 || window == back)
+        return value;
+    return static_cast<int>(std::int64_t{value} * back / window);
+}
+int ToWindow(int value, int window, int back) {
+    return ToBackBuffer(value, back, window);
+}
+
 // On the high-score screen and after the game has ended, Escape fires instead of leaving.
 bool EscapeFires() {
-    return std::strcmp(CurrentConfigName, "highscores.xml") == 0 || GameEndTime != 0;
+    return CurrentConfigName == kHighScoresConfigName || GameEndTime != 0;
 }
 
 void ClearStagePair() {
@@ -89,14 +112,17 @@ void Mouse(ControlRecord& state) {
     if (IsWindowed || AppState != APP_RUN)
         return;
     const platform::MouseState mouse = ReadMouse();
+    int windowWidth = 0, windowHeight = 0;
+    ClientSize(windowWidth, windowHeight);
+    const int x = ToBackBuffer(mouse.x, windowWidth, ScreenWidth);
     const int centre = ScreenWidth / 2;
-    if (mouse.x != centre) {
-        const float distance =
-            static_cast<float>(mouse.x > centre ? mouse.x - centre : centre - mouse.x);
+    if (x != centre) {
+        const float distance = static_cast<float>(x > centre ? x - centre : centre - x);
         const float steer = std::min(distance / kMouseSteerPixels, kMouseSteerMax);
-        (mouse.x > centre ? state.right : state.left) = steer;
+        (x > centre ? state.right : state.left) = steer;
         if (!hooks.sceneObjectsEmpty || hooks.sceneObjectsEmpty())
-            MoveMouse(centre, ScreenHeight / 2);
+            MoveMouse(ToWindow(centre, windowWidth, ScreenWidth),
+                      ToWindow(ScreenHeight / 2, windowHeight, ScreenHeight));
     }
     if (mouse.buttons & kMouseLeftBit)
         state.fire |= 1;
@@ -151,6 +177,23 @@ void PollControls(ControlRecord& state) {
 
 void PollControlState() {
     PollControls(ControlState);
+}
+
+namespace {
+
+// F8 with F9: every text effect of TextList goes. (The aliens of AlienList go here too,
+// deleted without an explosion, once the aliens run in the global list.)
+void ClearStageByKeys() {
+    TextList.Clear();
+}
+
+}  // namespace
+
+void ConnectInputPoll() {
+    InputPollHooks connected = hooks;
+    connected.clearStage = ClearStageByKeys;
+    connected.sceneObjectsEmpty = [] { return SceneObjectList.Empty(); };
+    SetInputPollHooks(connected);
 }
 
 void ResetInputPoll() {

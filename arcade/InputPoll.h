@@ -69,6 +69,8 @@ struct InputPollHooks {
     bool (*readJoystick)(platform::JoystickPosition& out) = nullptr;
     platform::MouseState (*mouseState)() = nullptr;
     void (*warpMouse)(int x, int y) = nullptr;
+    // The window's client size in the mouse's coordinates.
+    void (*clientSize)(int& width, int& height) = nullptr;
 };
 void SetInputPollHooks(const InputPollHooks& hooks);
 // The hooks in force, so that each module can connect its own entries.
@@ -81,6 +83,9 @@ extern std::int32_t JoystickDisabled;
 void PollControls(ControlRecord& state);
 // The frame loop's entry: PollControls(ControlState).
 void PollControlState();
+// Connects the poll to the running game: F8 with F9 clears the stage's lists, and the
+// cursor is re-centred only while SceneObjectList is empty. The other entries stay.
+void ConnectInputPoll();
 
 // Back to the start values (tests).
 void ResetInputPoll();

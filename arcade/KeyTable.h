@@ -2,13 +2,13 @@
 // The key table that the window procedure keeps (App.h) and the game reads, the two ways
 // of reading a key, and the control record that the input poll fills each frame.
 //
-// Codes are Windows virtual-key codes 0..254 (platform/Input.h maps SDL scancodes to
-// them); the mouse buttons mark the entries of their button-state word (1 left, 2 right,
-// plus 4 with Shift and 8 with Ctrl held). An entry is 0 up, 1 pressed and not yet
-// taken, 2 pressed and taken.
+// Codes are Windows virtual-key codes 0..255 (platform/Input.h maps SDL keys to them); the
+// mouse buttons mark the entries of their button-state word (1 left, 2 right, plus 4 with
+// Shift and 8 with Ctrl held). An entry is 0 up, 1 pressed and not yet taken, 2 pressed and
+// taken.
 #include <cstdint>
 
-inline constexpr int kKeyTableSize = 255;
+inline constexpr int kKeyTableSize = 256;  // every virtual-key code, 255 included
 inline constexpr std::int32_t kKeyUp = 0;
 inline constexpr std::int32_t kKeyPressed = 1;
 inline constexpr std::int32_t kKeyTaken = 2;
@@ -18,9 +18,9 @@ extern std::int32_t KeyTable[kKeyTableSize];
 // Every entry up (focus changes).
 void ClearKeyTable();
 // A key or button went down: its entry becomes 1 unless it is already pressed (repeats of
-// a held key change nothing). Codes outside 0..254 are ignored.
+// a held key change nothing). Codes outside 0..255 are ignored.
 void MarkKeyDown(int code);
-// The entry goes up. Codes outside 0..254 are ignored.
+// The entry goes up. Codes outside 0..255 are ignored.
 void MarkKeyUp(int code);
 
 // The entry is not 0 (pressed, taken or not). False for codes outside the table.

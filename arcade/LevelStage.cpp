@@ -40,13 +40,10 @@ std::uint32_t FpsTicks = 0, FpsFrames = 0, FpsValue = 0;
 namespace {
 
 LevelStageHooks hooks;
+bool renderErrorShown = false;  // in the running configuration
 
 std::uint32_t Now() {
     return static_cast<std::uint32_t>(r3d_GetTime());
-}
-
-void ShowRenderError() {
-    r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
 }
 
 // Update every text of TextList; a finished one is freed and the walk goes on with the
@@ -56,33 +53,33 @@ void UpdateTexts() {
 }
 
 void SetPerspectiveCamera() {
-    const float offset = CameraMatrix.py;
+    // The transition offset is added when the scene is drawn (ViewCamera), so the tilted
+    // view slides in and out like any other.
     r3d_MatrixIdentity(&CameraMatrix);
     r3d_MatrixRotateAxis(&CameraMatrix, 1.0f, 0.0f, 0.0f, std::numbers::pi_v<float> / 4.0f);
     CameraMatrix.px = 0.0f;
+    CameraMatrix.py = kPerspectiveCameraY;
     CameraMatrix.pz = kPerspectiveCameraZ;
-    // While the scene slides out the transition owns the camera's y, so the slide can reach
-    // its end; otherwise the tilted view stands at its own height.
-    CameraMatrix.py = AppState == APP_LEAVE ? offset : kPerspectiveCameraY;
 }
 
 void DrawScene() {
+    const _R3D_MATRIX camera = ViewCamera();
     r3d_SetRenderEndCallback(DrawHudOverlay);
-    if (!r3d_RenderBegin(&CameraMatrix))
-        ShowRenderError();
+    if (!r3d_RenderBegin(&camera))
+        ReportRenderError();
     r3d_SetImmediateAlpha(1);
-    r3d_SetMatrix(&CameraMatrix);
+    r3d_SetMatrix(&camera);
     if (StarsShown)
         DrawStars();
     const std::uint32_t start = Now();
     for (int i = 0; i < DrawListCount && i < kDrawListSize; ++i) {
         if (!r3d_Render3DModel(DrawList[i].model, DrawList[i].matrix))
-            ShowRenderError();
+            ReportRenderError();
     }
     DrawListCount = 0;
     RenderTicks = Now() - start;
     if (!r3d_RenderEnd(nullptr))
-        ShowRenderError();
+        ReportRenderError();
     r3d_SetRenderEndCallback(nullptr);
 }
 
@@ -114,11 +111,11 @@ void CycleDifficulty() {
     constexpr int kWordLength = 6;
     for (TextEffect* text = TextList.first; text != nullptr; text = text->next) {
         const int count = text->letterCount;
-        if (count < 2 || count > kTextEffectLength || text->text[0] != 'F' || text->text[1] != '2')
+        // Only a text with room for the whole word is rewritten ("F2" alone stays as it is).
+        if (count < kWordLength || count > kTextEffectLength || text->text[0] != 'F' ||
+            text->text[1] != '2')
             continue;
-        // A text shorter than the word takes as much of the word's end as fits.
-        const int first = count >= kWordLength ? count - kWordLength : 0;
-        for (int i = first; i < count; ++i) {
+        for (int i = count - kWordLength; i < count; ++i) {
             const char c = word[kWordLength - (count - i)];
             text->text[i] = c;
             text->letters[static_cast<std::size_t>(i)].glyph[0] = c;
@@ -236,6 +233,7 @@ LevelStage::~LevelStage() {
     if (hooks.drainGlobalLists)
         hooks.drainGlobalLists();
     TextList.Clear();
+    ScoreProcessList.Clear();
     if (hooks.drainStageLists)
         hooks.drainStageLists(*this);
     texts.Clear();
@@ -293,7 +291,7 @@ int LevelStage::RunFrame() {
     } else if (hooks.removeAliens) {
         hooks.removeAliens();
     }
-    if ((hooks.othersAlive && hooks.othersAlive()) || !TextList.Empty())
+    if (DebrisEndedCount != 0 || (hooks.othersAlive && hooks.othersAlive()) || !TextList.Empty())
         goesOn = true;
     if (GameEndTime != 0 && FrameClock - GameEndTime > kGameEndFireDelay && ControlState.fire) {
         GameEndTime = FrameClock;
@@ -307,7 +305,8 @@ int LevelStage::RunFrame() {
     }
 
     if (HandleVolumeKeys() && SoundFlag)
-        SetVolumes(static_cast<float>(MusicVolume - 1), static_cast<float>(SoundVolume), 0);
+        SetVolumes(static_cast<float>(std::max(MusicVolume - 1, 0)),
+                   static_cast<float>(SoundVolume), 0);
 
     if (ControlState.escape) {
         goesOn = false;
@@ -381,6 +380,19 @@ void AddStageText(MarkupTag& tag) {
     stage->texts.current->ReadDefinition({}, tag);
 }
 
+void ReportRenderError() {
+    if (renderErrorShown)
+        return;  // once per configuration, not in every frame
+    renderErrorShown = true;
+    const char* text = r3d_GetErrorText();
+    LogWarning((std::string("Render error: ") + text + "\n").c_str());
+    r3d_MessageBox(text, "Error", 0);
+}
+
+void ResetRenderErrorReport() {
+    renderErrorShown = false;
+}
+
 void ClearConfiguration() {
     FreeAllSongs();
     CurrentSong = nullptr;
@@ -402,6 +414,7 @@ void ClearConfiguration() {
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();
+    ResetRenderErrorReport();
     ResetStarDrawLog();
 }
 
@@ -466,4 +479,5 @@ void ResetLevelStages() {
     StatsShown = 0;
     FpsTicks = FpsFrames = FpsValue = 0;
     TextCounterSource = nullptr;
+    renderErrorShown = false;
 }

@@ -110,6 +110,12 @@ void AddLevelStage(const MarkupTag& tag);
 // The loader's TEXT tag: a new text effect in the current stage's text list.
 void AddStageText(MarkupTag& tag);
 
+// A failing scene draw: the 3D layer's error text, on stderr and in a box captioned "Error",
+// for the first failure of the running configuration only; the frame goes on.
+void ReportRenderError();
+// The next failure is shown again (a new configuration; tests).
+void ResetRenderErrorReport();
+
 // Clears a configuration when the frame loop leaves it: songs, the object and text lists,
 // fonts, samples, models, stages, colour and tint records, scene objects, the loading font.
 void ClearConfiguration();

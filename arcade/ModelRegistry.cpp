@@ -29,7 +29,7 @@ constexpr const char* kModelFolder = "m\\";
 bool loadPassDone = false;
 
 void LogLine(const std::string& text) {
-    DebugOutput((text + "\n").c_str());
+    LogWarning((text + "\n").c_str());
 }
 
 // Shows the 3D layer's error text in a box with the given caption.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,13 @@
 #include "arcade/App.h"
 #include "arcade/Audio.h"
 #include "arcade/FrameLoop.h"
-#include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/Paths.h"
+#include "render3d/MessageBox.h"
 #include "render3d/PackedBlock.h"
 
-char NextConfigName[kConfigNameSize] = "config.xml";
-char CurrentConfigName[kConfigNameSize] = {};
+std::string NextConfigName = kHomeConfigName;
+std::string CurrentConfigName;
 std::int32_t AtHome = 0;
 std::int32_t LevelCounter = 0;
 std::int32_t StarsShown = 0;
@@ -27,25 +29,30 @@ ScreenConfigHandlers handlers;
 // The loader's one tag record, built on the first load and kept for the whole run.
 std::unique_ptr<MarkupTag> loaderTag;
 
-void CopyName(char (&dest)[kConfigNameSize], std::string_view src) {
-    const std::size_t n = std::min(src.size(), kConfigNameSize - 1);
-    std::memcpy(dest, src.data(), n);
-    dest[n] = '\0';
-}
-
+// A reason the configuration could not be used: always on stderr.
 void LogLine(const std::string& text) {
-    DebugOutput(text.c_str());
+    LogWarning(text.c_str());
 }
 
 // Debug output of a recognised tag: its name and a line break.
 void Announce(std::string_view text) {
-    LogLine(std::string(text) + "\n");
+    DebugOutput((std::string(text) + "\n").c_str());
+}
+
+// The file of a configuration name in the program folder, its name's case ignored
+// ("Config.XML.lev" finds "config.xml.lev"); the name itself when nothing matches.
+std::string ConfigFilePath(const std::string& name) {
+    // Once per screen: a fresh listing, as files may have come and gone since the last one.
+    platform::ForgetPathCache();
+    const std::string path = platform::ResolveExisting(name);
+    return path.empty() ? name : path;
 }
 
 // The file's bytes, unscrambled and unpacked; false (with a log line) when the file cannot
 // be read whole or holds no packed block.
-bool ReadConfigText(const char* fileName, std::vector<std::uint8_t>& text, std::size_t& length) {
-    if (std::strncmp(fileName, kRemoteConfigPrefix, std::strlen(kRemoteConfigPrefix)) == 0) {
+bool ReadConfigText(const std::string& fileName, std::vector<std::uint8_t>& text,
+                    std::size_t& length) {
+    if (fileName.starts_with(kRemoteConfigPrefix)) {
         // The host part runs up to and including the first "/" after "http://".
         const std::string_view name = fileName;
         const std::size_t slash = name.size() > 7 ? name.find('/', 7) : std::string_view::npos;
@@ -55,18 +62,18 @@ bool ReadConfigText(const char* fileName, std::vector<std::uint8_t>& text, std::
         std::vector<std::uint8_t> buffer(kRemoteConfigBuffer);
         FetchRemoteConfig(host.c_str(), path.c_str(), buffer, kRemoteConfigCapacity);
         // Nothing is fetched, so there is nothing to parse: the same as an unreadable file.
-        LogLine(std::string("Screen configuration not fetched (remote name): ") + fileName + "\n");
+        LogLine("Screen configuration not fetched (remote name): " + fileName + "\n");
         return false;
     }
-    auto bytes = platform::ReadWholeFile(fileName);
+    auto bytes = platform::ReadWholeFile(ConfigFilePath(fileName));
     if (!bytes) {
-        LogLine(std::string("Screen configuration not found: ") + fileName + "\n");
+        LogLine("Screen configuration not found: " + fileName + "\n");
         return false;
     }
     ScrambleLevBytes(*bytes);
     text = UnpackBuffer(std::move(*bytes), &length);
     if (length == 0) {
-        LogLine(std::string("Screen configuration damaged: ") + fileName + "\n");
+        LogLine("Screen configuration damaged: " + fileName + "\n");
         return false;
     }
     return true;
@@ -80,7 +87,7 @@ bool HasName(const MarkupTag& tag) {
 }  // namespace
 
 void SetNextConfigName(std::string_view name) {
-    CopyName(NextConfigName, name);
+    NextConfigName = name;
 }
 
 void SetScreenConfigHandlers(const ScreenConfigHandlers& newHandlers) {
@@ -132,29 +139,31 @@ void DispatchScreenConfig(std::string_view text) {
             Announce(name);
             if (handlers.fonts)
                 handlers.fonts(position, tag);
-            platform::SleepMs(0);
         } else if (name == "TEXT") {
             Announce(name);
             if (stageSeen && handlers.text)
                 handlers.text(position, tag);
         } else if (name == "PROCESS_PACKS") {
             Announce(name);
-            if (handlers.buildPackList)
+            if (!stageSeen)
+                LogLine("PROCESS_PACKS before the first LEVEL: skipped\n");
+            else if (handlers.buildPackList)
                 handlers.buildPackList();
-        } else if (name == "PROCESS_HIGH_SCORES") {
-            Announce("PROCESS_HIGH_SCORED");
-            if (handlers.addScoreProcess)
-                handlers.addScoreProcess(0);
-        } else if (name == "PROCESS_HIGH_SCORES_LIST") {
-            Announce(name);
-            if (handlers.addScoreProcess)
-                handlers.addScoreProcess(1);
-        } else if (name == "PROCESS_INFO_MESSAGE") {
-            Announce(name);
-            if (handlers.addScoreProcess)
-                handlers.addScoreProcess(2);
+        } else if (name == "PROCESS_HIGH_SCORES" || name == "PROCESS_HIGH_SCORES_LIST" ||
+                   name == "PROCESS_INFO_MESSAGE") {
+            const int kind = name == "PROCESS_HIGH_SCORES"        ? 0
+                             : name == "PROCESS_HIGH_SCORES_LIST" ? 1
+                                                                  : 2;
+            Announce(kind == 0 ? std::string_view("PROCESS_HIGH_SCORED") : name);
+            if (!stageSeen)
+                LogLine(std::string(name) + " before the first LEVEL: skipped\n");
+            else if (handlers.addScoreProcess)
+                handlers.addScoreProcess(kind);
         } else if (name == "POWER_UPS") {
             Announce(name);
+            // Read all the same: the definitions belong to the whole configuration.
+            if (!stageSeen)
+                LogLine("POWER_UPS before the first LEVEL: no stage's bag is filled\n");
             if (handlers.powerUps)
                 handlers.powerUps(position, tag);
         } else if (name == "MODELS") {
@@ -172,15 +181,9 @@ void DispatchScreenConfig(std::string_view text) {
 bool LoadScreenConfigFile() {
     if (!loaderTag)
         loaderTag = std::make_unique<MarkupTag>();
-    std::memcpy(CurrentConfigName, NextConfigName, kConfigNameSize);
+    CurrentConfigName = NextConfigName;
     GameEndTime = 0;
-    const std::size_t nameLength = std::strlen(NextConfigName);
-    const std::size_t suffixLength = std::strlen(kConfigFileSuffix);
-    if (nameLength + suffixLength >= kConfigNameSize) {
-        LogLine(std::string("Screen configuration name too long: ") + NextConfigName + "\n");
-        return false;
-    }
-    std::memcpy(NextConfigName + nameLength, kConfigFileSuffix, suffixLength + 1);
+    NextConfigName += kConfigFileSuffix;
 
     std::vector<std::uint8_t> text;
     std::size_t length = 0;
@@ -190,7 +193,7 @@ bool LoadScreenConfigFile() {
     std::string_view view(reinterpret_cast<const char*>(text.data()), length);
     view = view.substr(0, std::min(view.size(), view.find('\0')));
 
-    if (std::string(NextConfigName) == std::string(kHomeConfigName) + kConfigFileSuffix) {
+    if (NextConfigName == std::string(kHomeConfigName) + kConfigFileSuffix) {
         AtHome = 1;
         if (PlayerRecord* player = PlayerList.current) {
             player->score = 0;
@@ -209,7 +212,22 @@ bool LoadScreenConfigFile() {
 }
 
 int LoadScreenConfig(int /*unused*/) {
-    LoadScreenConfigFile();
+    if (LoadScreenConfigFile())
+        return 0;
+    // The frame loop would wait for this screen for ever: say which file failed and go home.
+    if (CurrentConfigName != kHomeConfigName) {
+        const std::string text = "The screen configuration \"" + NextConfigName +
+                                 "\" could not be read. The game goes back to its home screen.";
+        r3d_MessageBox(text.c_str(), kAppTitle, 0);
+        SetNextConfigName(kHomeConfigName);
+        if (LoadScreenConfigFile())
+            return 0;
+    }
+    const std::string text =
+        "The screen configuration \"" + NextConfigName + "\" could not be read.";
+    r3d_MessageBox(text.c_str(), "Program Aborting", 0);
+    ExitRequested = 1;
+    CloseMainWindow();
     return 0;
 }
 
@@ -222,32 +240,24 @@ std::size_t FetchRemoteConfig(const char* /*host*/, const char* /*path*/,
     return 1;
 }
 
-void PadRight(std::span<char> text, std::size_t width) {
-    if (text.empty())
-        return;
-    width = std::min(width, text.size() - 1);
-    std::size_t length = 0;
-    while (length < width && text[length] != '\0') ++length;
-    std::fill(text.begin() + static_cast<std::ptrdiff_t>(length),
-              text.begin() + static_cast<std::ptrdiff_t>(width), ' ');
-    text[width] = '\0';
+std::string PadRight(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, std::min(text.size(), width)));
+    out.resize(width, ' ');
+    return out;
 }
 
-int CopyTextLine(std::span<char> dest, std::string_view src) {
+int CopyTextLine(std::string& dest, std::string_view src) {
     const std::size_t line = std::min(src.find('\r'), src.size());
-    if (!dest.empty()) {
-        const std::size_t n = std::min(line, dest.size() - 1);
-        std::memcpy(dest.data(), src.data(), n);
-        dest[n] = '\0';
-    }
-    return static_cast<int>(line) + 2;
+    dest.assign(src.substr(0, line));
+    // Lines are short (score rows); the step is kept inside int.
+    return static_cast<int>(std::min<std::size_t>(line, std::numeric_limits<int>::max() - 2)) + 2;
 }
 
 void ResetScreenConfig() {
     handlers = ScreenConfigHandlers{};
     loaderTag.reset();
-    CopyName(NextConfigName, kHomeConfigName);
-    CurrentConfigName[0] = '\0';
+    NextConfigName = kHomeConfigName;
+    CurrentConfigName.clear();
     AtHome = 0;
     LevelCounter = 0;
     StarsShown = 0;

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "arcade/MarkupTag.h"
 
-inline constexpr std::size_t kConfigNameSize = 256;  // terminating zero included
 inline constexpr char kHomeConfigName[] = "config.xml";
 inline constexpr char kHighScoresConfigName[] = "highscores.xml";
 inline constexpr char kConfigFileSuffix[] = ".lev";
@@ -27,16 +27,17 @@ inline constexpr std::size_t kRemoteConfigBuffer = 128000;
 inline constexpr std::size_t kRemoteConfigCapacity = 64000;
 
 // The configuration to load next ("config.xml" at start). The load appends ".lev" to it;
-// the name keeps that suffix until a NEXT_CONFIG tag or the game sets another name.
-extern char NextConfigName[kConfigNameSize];
+// the name keeps that suffix until a NEXT_CONFIG tag or the game sets another name. Names
+// come from the files and are kept whole, whatever their length.
+extern std::string NextConfigName;
 // Copy of NextConfigName taken at the start of each load, before the suffix is added.
-extern char CurrentConfigName[kConfigNameSize];
+extern std::string CurrentConfigName;
 extern std::int32_t AtHome;        // 1 while the loaded configuration is the home one
 extern std::int32_t LevelCounter;  // -1 after a home load; each stage activation adds 1
 extern std::int32_t StarsShown;    // WAVE's STARS: the starfield is drawn when not 0
 extern std::int32_t ScoreShown;    // WAVE's SCORE, read by the panel
 
-// Sets NextConfigName, cut to fit.
+// Sets NextConfigName.
 void SetNextConfigName(std::string_view name);
 
 // The section readers and set-up steps of other modules. An unset entry passes its tag over
@@ -67,10 +68,12 @@ void SetScreenConfigHandlers(const ScreenConfigHandlers& handlers);
 const ScreenConfigHandlers& GetScreenConfigHandlers();
 
 // Loads NextConfigName; always 0 (the argument is not used). A file that cannot be read,
-// or that is not a scrambled packed block, leaves a log line and posts nothing, so the
-// frame loop stays in APP_LOADING.
+// or that is not a scrambled packed block, leaves a log line; then a box names it and the
+// home configuration "config.xml" is loaded instead. When that one cannot be read either,
+// a "Program Aborting" box, ExitRequested and the close request end the program.
 int LoadScreenConfig(int unused);
-// The same load; true when the screen-ready message was posted.
+// One load of NextConfigName, ".lev" appended, the name's case ignored when no file has it
+// exactly; true when the screen-ready message was posted. On failure nothing is posted.
 bool LoadScreenConfigFile();
 // The frame loop's entry: LoadScreenConfig(0).
 void LoadScreenConfigHook();
@@ -82,12 +85,11 @@ void DispatchScreenConfig(std::string_view text);
 std::size_t FetchRemoteConfig(const char* host, const char* path, std::span<std::uint8_t> buffer,
                               std::size_t capacity);
 
-// Appends spaces to text up to width characters and ends it at index width, so a longer
-// text is cut. A width beyond the buffer is cut to the buffer.
-void PadRight(std::span<char> text, std::size_t width);
-// Copies src up to its first CR (or its end) into dest, cut to fit and terminated. Returns
-// the length of that line plus 2, the step over its CR LF.
-int CopyTextLine(std::span<char> dest, std::string_view src);
+// text with spaces appended up to width characters; a longer text is cut to width.
+std::string PadRight(std::string_view text, std::size_t width);
+// Copies src up to its first CR (or its end) into dest. Returns the length of that line
+// plus 2, the step over its CR LF.
+int CopyTextLine(std::string& dest, std::string_view src);
 
 // Back to the start values (tests).
 void ResetScreenConfig();

@@ -68,8 +68,7 @@ void DrawStars() {
             // Once, not a box per star per frame.
             if (!drawFailureLogged) {
                 drawFailureLogged = true;
-                DebugOutput(
-                    (std::string("Star draw failed: ") + r3d_GetErrorText() + "\n").c_str());
+                LogWarning((std::string("Star draw failed: ") + r3d_GetErrorText() + "\n").c_str());
             }
             continue;
         }

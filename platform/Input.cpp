@@ -297,16 +297,16 @@ constexpr VirtualKeyMapping kVirtualKeyTable[] = {
     {SDL_SCANCODE_LGUI, 0x5B},
     {SDL_SCANCODE_RGUI, 0x5C},
     {SDL_SCANCODE_APPLICATION, 0x5D},
-    {SDL_SCANCODE_KP_0, 0x60},
-    {SDL_SCANCODE_KP_1, 0x61},
-    {SDL_SCANCODE_KP_2, 0x62},
-    {SDL_SCANCODE_KP_3, 0x63},
-    {SDL_SCANCODE_KP_4, 0x64},
-    {SDL_SCANCODE_KP_5, 0x65},
-    {SDL_SCANCODE_KP_6, 0x66},
-    {SDL_SCANCODE_KP_7, 0x67},
-    {SDL_SCANCODE_KP_8, 0x68},
-    {SDL_SCANCODE_KP_9, 0x69},
+    {SDL_SCANCODE_KP_0, 0x30},
+    {SDL_SCANCODE_KP_1, 0x31},
+    {SDL_SCANCODE_KP_2, 0x32},
+    {SDL_SCANCODE_KP_3, 0x33},
+    {SDL_SCANCODE_KP_4, 0x34},
+    {SDL_SCANCODE_KP_5, 0x35},
+    {SDL_SCANCODE_KP_6, 0x36},
+    {SDL_SCANCODE_KP_7, 0x37},
+    {SDL_SCANCODE_KP_8, 0x38},
+    {SDL_SCANCODE_KP_9, 0x39},
     {SDL_SCANCODE_KP_MULTIPLY, 0x6A},
     {SDL_SCANCODE_KP_PLUS, 0x6B},
     {SDL_SCANCODE_KP_MINUS, 0x6D},
@@ -353,6 +353,17 @@ int VirtualKeyForScancode(int scancode) {
         }
     }
     return 0;
+}
+
+int VirtualKeyForKey(int scancode, int keycode) {
+    if (keycode >= SDLK_a && keycode <= SDLK_z)
+        return 0x41 + (keycode - SDLK_a);
+    if (keycode >= SDLK_0 && keycode <= SDLK_9)
+        return 0x30 + (keycode - SDLK_0);
+    // With no layout known (keycode 0) every key counts by its position.
+    if (keycode != SDLK_UNKNOWN && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return 0;
+    return VirtualKeyForScancode(scancode);
 }
 
 int ScancodeForKeyCode(int code) {

@@ -42,8 +42,15 @@ struct VirtualKeyMapping {
     int virtualKey;
 };
 std::span<const VirtualKeyMapping> VirtualKeyMappingTable();
-// The virtual-key code of an SDL scancode; 0 when it has none.
+// The virtual-key code of an SDL scancode; 0 when it has none. Keypad digits give the
+// digits' codes ('0' 0x30 .. '9' 0x39).
 int VirtualKeyForScancode(int scancode);
+// The virtual-key code of a key event: letters and digits as the keyboard layout labels the
+// key (its SDL keycode), so that an AZERTY or QWERTZ keyboard types the letters it shows; a
+// letter position whose key shows no letter has no code; every other key by its position
+// (the scancode table above, the number row included), and every key when no layout is
+// known (keycode 0).
+int VirtualKeyForKey(int scancode, int keycode);
 
 // The axis law for the game's range -10..10 with a 10 % dead zone: raw values
 // -32768..32767 whose distance from 0 is within 3277 give 0; beyond, the distance is

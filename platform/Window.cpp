@@ -24,6 +24,13 @@ std::array<std::uint8_t, kScancodeCount> keys{};
 MouseState mouse;
 
 void Push(const Event& e) {
+    // The size changes of one drag arrive as a burst: one event carries the burst's last
+    // size, so the program handles (and asks about) a resize once, not once per step.
+    if (e.type == EventType::Size && e.active && !pending.empty() &&
+        pending.back().type == EventType::Size && pending.back().active) {
+        pending.back() = e;
+        return;
+    }
     pending.push_back(e);
 }
 
@@ -162,6 +169,7 @@ void Translate(const SDL_Event& e, bool scripted) {
             Event k;
             k.type = down ? EventType::KeyDown : EventType::KeyUp;
             k.scancode = sc;
+            k.keycode = static_cast<int>(e.key.keysym.sym);
             k.repeat = e.key.repeat != 0;
             Push(k);
             // SDL gives no text for these keys; WM_CHAR did.
@@ -383,12 +391,11 @@ bool PollEvent(Event& out) {
             return true;
     }
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        // Everything SDL holds is translated first, so that a burst of size changes merges.
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            Translate(e, false);
-            if (TakePending(out))
-                return true;
-        }
+        while (SDL_PollEvent(&e)) Translate(e, false);
+        if (TakePending(out))
+            return true;
     }
     if (ScriptedSessionActive())
         EndScriptFrame();

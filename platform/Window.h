@@ -8,6 +8,8 @@
 // above 255 are dropped) with 13 and 8 synthesised from Enter and Backspace key-downs,
 // repeats included (as WM_CHAR would give them), key and mouse changes, window moves, the
 // close button and quit requests (SIGINT and SIGTERM arrive as quit requests through SDL).
+// Size changes that follow each other in the queue (the steps of one drag) come out as one
+// Size event with the last size.
 // The pump also keeps the keyboard and mouse state that the input layer reads, so that
 // scripted events (Script.h) drive it exactly as real ones do.
 //
@@ -34,8 +36,8 @@ struct WindowSettings {
 enum class EventType {
     Activate,   // active: 1 the application came to the foreground, 0 it left it
     Char,       // character: 1..255; keyData: bit 31 clear (a key going down)
-    KeyDown,    // scancode, repeat
-    KeyUp,      // scancode
+    KeyDown,    // scancode, keycode, repeat
+    KeyUp,      // scancode, keycode
     MouseMove,  // x, y
     MouseDown,  // button, x, y
     MouseUp,    // button, x, y
@@ -51,6 +53,7 @@ struct Event {
     int character = 0;
     std::uint32_t keyData = 0;
     int scancode = 0;  // SDL scancode number (USB usage order), 0..kScancodeCount-1
+    int keycode = 0;   // SDL keycode of the key as the keyboard layout labels it
     bool repeat = false;
     int x = 0;
     int y = 0;

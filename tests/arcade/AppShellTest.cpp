@@ -9,6 +9,8 @@
 
 #include "ArcadeFixture.h"
 #include "arcade/App.h"
+#include "arcade/Audio.h"
+#include "arcade/HighScores.h"
 #include "arcade/KeyTable.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
@@ -79,8 +81,28 @@ TEST(DisplaySettingsFile, RoundTripsAndFailsQuietly) {
     DisplayChoiceRecord untouched{5, 5, 5};
     EXPECT_FALSE(ReadDisplaySettings(dir / "none.dat", untouched, highDetail));
     EXPECT_EQ(untouched, (DisplayChoiceRecord{5, 5, 5}));
-    EXPECT_FALSE(WriteDisplaySettings(dir / "no/such/folder/display.dat", {1, 1, 1}, 1));
     EXPECT_EQ(FormatDisplaySettings({0, 0, 0}, 5)[12], 1);
+}
+
+TEST(DisplaySettingsFile, AnUnwritableFolderIsReportedOnce) {
+    ResetAppShell();
+    testsupport::TempDir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteDisplaySettings(dir / "no/such/folder/display.dat", {1, 1, 1}, 1));
+    EXPECT_FALSE(WriteDisplaySettings(dir / "no/such/folder/display.dat", {1, 1, 1}, 1));
+    EXPECT_EQ(WriteScoreFile((dir / "no/such/folder/pack1.hs").c_str(), DefaultScoreTable()), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const auto first = log.find("not writable");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("not writable", first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("display.dat"), std::string::npos) << log;
+
+    // The score files say so too, when they are the first.
+    ResetAppShell();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteScoreFile((dir / "no/such/folder/pack1.hs").c_str(), DefaultScoreTable()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("pack1.hs"), std::string::npos);
+    ResetAppShell();
 }
 
 // ---- default choice ----
@@ -97,25 +119,44 @@ TEST_F(DefaultChoice, ProposesTheFirst640x480ModeWithoutASavedChoice) {
     EXPECT_TRUE(ShownBoxes().empty());
 }
 
-TEST_F(DefaultChoice, SavedChoiceStandsAndVanishedEntriesFallBack) {
+TEST_F(DefaultChoice, ASavedChoiceStandsOnlyWhenEveryIndexIsListed) {
     ASSERT_EQ(Enumerate(), 1);
     struct Case {
         DisplayChoiceRecord saved;
         DisplayChoiceRecord expected;
     };
+    // A stale or damaged display.dat gets the first 640 x 480 mode, never a stray entry.
     const Case cases[] = {
-        {{0, 0, 3}, {0, 0, 3}},
-        {{0, 0, 9}, {0, 0, 0}},     // that mode is gone: mode 0 of the device
-        {{0, 0, 4000}, {0, 0, 0}},  // outside the tables (a damaged file)
-        {{5, 0, 2}, {0, 0, 2}},     // a driver that is gone
-        {{-3, 70, 2}, {0, 0, 2}},   // negative and huge indices
-        {{0, 4, 1}, {0, 0, 1}},     // a device that is gone
+        {{0, 0, 3}, {0, 0, 3}},    {{0, 0, 9}, {0, 0, 1}},  // that mode is gone
+        {{0, 0, 4000}, {0, 0, 1}},                          // outside the tables
+        {{5, 0, 2}, {0, 0, 1}},                             // a driver that is gone
+        {{-3, 70, 2}, {0, 0, 1}},                           // negative and huge indices
+        {{0, 4, 1}, {0, 0, 1}},                             // a device that is gone
+        {{99, 99, 99}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
-        ChooseDefaultDisplay(*DisplayNames, c.saved);
+        EXPECT_EQ(ChooseDefaultDisplay(*DisplayNames, c.saved), 1);
         EXPECT_EQ(DisplayChoice, c.expected)
             << c.saved.driver << "," << c.saved.device << "," << c.saved.mode;
     }
+    EXPECT_TRUE(ShownBoxes().empty());
+}
+
+TEST_F(DefaultChoice, WithoutA640x480ModeTheFirstModeIsProposed) {
+    fake.displays[0].modes = {{1024, 768, 32, 0xFF0000, 0x00FF00, 0x0000FF, 60}};
+    ASSERT_EQ(Enumerate(), 1);
+    ChooseDefaultDisplay(*DisplayNames, {});
+    EXPECT_EQ(DisplayChoice, (DisplayChoiceRecord{0, 0, 0}));
+}
+
+TEST_F(DefaultChoice, NoDriverAtAllAbortsBeforeAnyLookUp) {
+    fake.displays.clear();
+    Enumerate();
+    ASSERT_STREQ(DisplayNames->Driver(0), "");
+    EXPECT_EQ(ChooseDefaultDisplay(*DisplayNames, {0, 0, 2}), 0);
+    ASSERT_EQ(ShownBoxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes()[0].caption, "Program Aborting");
+    EXPECT_EQ(ShownBoxes()[0].text, "No usable 3D display device was found.");
 }
 
 TEST_F(DefaultChoice, WithoutHardwareWarnsAndIgnoresTheSavedChoice) {
@@ -240,15 +281,25 @@ TEST_F(SettingsDialog, PlayTakesTheSelectionsAndExitEndsWithZero) {
     EXPECT_EQ(second.Result(), 0);
 }
 
-TEST_F(SettingsDialog, EqualNamesKeepTheCurrentEntrySelected) {
-    // Two displays of one model: the second stays the choice.
+TEST_F(SettingsDialog, ListsSelectTheCurrentEntryByItsText) {
+    // Two displays of one model: the search by text lands on the first of them.
     fake.displays[1].description = "Fake Display";
     ASSERT_EQ(Enumerate(), 1);
     DisplayChoice = {1, 0, 0};
     DisplaySettingsDlgProc(dialog, platform::kDialogInit, 0, 0);
-    EXPECT_EQ(dialog.ListGetCurSel(kDialogDriverList), 1);
+    EXPECT_EQ(dialog.ListGetCurSel(kDialogDriverList), 0);
     DisplaySettingsDlgProc(dialog, platform::kDialogCommand, kDialogPlay, 0);
-    EXPECT_EQ(DisplayChoice.driver, 1);
+    EXPECT_EQ(DisplayChoice.driver, 0);
+
+    // A name that begins with the current one's text ("Fake Display 2") comes after it, so
+    // the current entry stays selected.
+    fake.displays[1].description = "Fake Display 2";
+    ASSERT_EQ(Enumerate(), 1);
+    platform::DialogState second(DisplaySettingsDialog());
+    DisplayChoice = {0, 0, 2};
+    DisplaySettingsDlgProc(second, platform::kDialogInit, 0, 0);
+    EXPECT_EQ(second.ListGetCurSel(kDialogDriverList), 0);
+    EXPECT_EQ(second.ListGetCurSel(kDialogModeList), 2);
 }
 
 TEST_F(SettingsDialog, AnUnattendedRunPicksTheWindowAndPlays) {
@@ -332,15 +383,90 @@ TEST_F(WindowKeys, MouseButtonsMarkTheirButtonStateWord) {
     }
 }
 
-TEST_F(WindowKeys, AButtonReleaseClearsWhatItsPressMarked) {
+TEST_F(WindowKeys, AnyButtonReleaseClearsEntryOneOnly) {
+    // The right button marks entry 2, and its release clears entry 1: entry 2 stays.
     Play("0 mousedown right\n1 mouseup right\n", 1);
+    EXPECT_EQ(KeyTable[2], kKeyPressed);
     EXPECT_EQ(KeyTable[1], kKeyUp);
-    EXPECT_EQ(KeyTable[2], kKeyUp);
     platform::EndScriptedSession();
     ResetAppShell();
-    Play("0 keydown Left Shift\n0 mousedown left\n1 mouseup left\n", 1);
-    EXPECT_EQ(KeyTable[5], kKeyUp);
-    EXPECT_EQ(KeyTable[1], kKeyUp);
+    Play("0 keydown Left Shift\n0 mousedown left\n1 mouseup left\n1 keyup Left Shift\n", 1);
+    EXPECT_EQ(KeyTable[5], kKeyPressed) << "a Shift-click marks entry 5, which stays";
+    platform::EndScriptedSession();
+    ResetAppShell();
+    Play("0 mousedown left\n1 mousedown right\n2 mouseup right\n", 2);
+    EXPECT_EQ(KeyTable[1], kKeyUp) << "the right button's release clears the left's entry";
+    EXPECT_EQ(KeyTable[3], kKeyPressed) << "both buttons down: word 3";
+}
+
+TEST_F(WindowKeys, EveryVirtualKeyCodeHasItsEntry) {
+    MarkKeyDown(255);
+    EXPECT_EQ(KeyTable[255], kKeyPressed);
+    EXPECT_TRUE(KeyPressedOnce(255));
+    EXPECT_EQ(KeyTable[255], kKeyTaken);
+    MarkKeyUp(255);
+    EXPECT_FALSE(KeyHeld(255));
+    // Beyond the table: ignored.
+    MarkKeyDown(256);
+    MarkKeyDown(-1);
+    EXPECT_FALSE(KeyHeld(256));
+    EXPECT_FALSE(KeyPressedOnce(-1));
+}
+
+// ---- closing and the loading picture ----
+
+class ShellFake : public ArcadeFake {};
+
+TEST_F(ShellFake, AClosingAskedForInsideAFrameWaitsForTheLoop) {
+    StartWindowed();
+    SongEntry song;
+    CurrentSong = &song;
+    CloseMainWindow();
+    EXPECT_TRUE(CloseRequested());
+    EXPECT_FALSE(QuitPosted()) << "nothing is destroyed while the frame goes on";
+    EXPECT_EQ(CurrentSong, &song);
+    EXPECT_EQ(r3d_PageFlip(1, 1), 1) << "the 3D layer is still up";
+
+    testsupport::TempDir dir;
+    SetDisplaySettingsPath(dir / "display.dat");
+    EXPECT_TRUE(HandleCloseRequest());
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(CurrentSong, nullptr) << "no pointer to a freed song is left";
+    EXPECT_TRUE(HandleCloseRequest()) << "a second pass destroys nothing twice";
+    EXPECT_TRUE(platform::ReadWholeFile(dir / "display.dat")) << "the settings are written";
+}
+
+TEST_F(ShellFake, WithoutARequestTheLoopCarriesOn) {
+    EXPECT_FALSE(CloseRequested());
+    EXPECT_FALSE(HandleCloseRequest());
+    EXPECT_FALSE(QuitPosted());
+}
+
+TEST_F(ShellFake, TheLoadingSquareGrowsWithTheScreenAndIsCentred) {
+    StartWindowed(640, 480);
+    struct Case {
+        int width, side;
+    };
+    for (const Case c : {Case{640, 256}, Case{800, 320}, Case{1024, 409}}) {
+        _r3d_SurfaceTableReset();
+        ScreenWidth = c.width;
+        LoadLoadingImage();
+        const _R3D_SURFACE* surface = _r3d_SurfaceRecord(LoadingSurface);
+        ASSERT_NE(surface, nullptr) << c.width;
+        EXPECT_EQ(surface->width, c.side);
+        EXPECT_EQ(surface->height, c.side);
+        // No "loading.bmp" in the cache: the square stays black.
+        EXPECT_EQ(surface->pixels[0] & 0xFFFFFFu, 0u);
+    }
+    // The first surface of the table is slot 0, a surface like any other.
+    _r3d_SurfaceTableReset();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    LoadLoadingImage();
+    ASSERT_EQ(LoadingSurface, 0);
+    fake.Take();
+    ShowLoadingScreen();
+    EXPECT_EQ(Flips(), 1) << "the picture is shown in both buffers";
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ protected:
         fake.Take();
     }
 
+    // The flips (presentations) since the last look.
+    int Flips() { return int(CallsStarting("Present").size()); }
+
     // The calls of the fake since the last look that begin with prefix.
     std::vector<std::string> CallsStarting(const std::string& prefix) {
         std::vector<std::string> out;

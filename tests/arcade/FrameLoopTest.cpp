@@ -82,8 +82,6 @@ protected:
         ArcadeFake::TearDown();
     }
 
-    int Flips() { return int(CallsStarting("Present").size()); }
-
     // The colour-and-depth flags of every viewport clear since the last look.
     std::vector<std::string> ClearFlags() {
         std::vector<std::string> out;
@@ -198,15 +196,20 @@ TEST_F(FrameLoop, StartLoadsTheFirstConfigurationAndWaitsForTheLoader) {
     EXPECT_EQ(Flips(), 1);
 }
 
-TEST_F(FrameLoop, FullScreenStartWaitsTwoSecondsThenClears) {
+TEST_F(FrameLoop, FullScreenStartLoadsAtOnceAndBlacksOnlyAfterASlowStart) {
     IsWindowed = 0;
     RunFrame();
-    EXPECT_EQ(AppState, APP_START);
+    EXPECT_EQ(AppState, APP_LOADING) << "no wait";
+    EXPECT_EQ(fake_stages.loads, 1);
+    EXPECT_EQ(Flips(), 0) << "the loading picture stays up";
+
+    // A start-up that took over two seconds of the game clock: both buffers go black first.
+    AppState = APP_START;
     platform::AdvanceVirtualTime(2100);
     fake.Take();
     RunFrame();
     EXPECT_EQ(AppState, APP_LOADING);
-    EXPECT_EQ(fake_stages.loads, 1);
+    EXPECT_EQ(fake_stages.loads, 2);
     EXPECT_EQ(Flips(), 1);
 }
 
@@ -256,19 +259,24 @@ TEST_F(FrameLoop, StagesFollowEachOtherUntilTheLastOrTheGameEnd) {
 TEST_F(FrameLoop, TheSceneSlidesInBeforeTheStageRuns) {
     AppState = APP_RUN;
     fake_stages.count = 1;
-    CameraMatrix.py = 1.0f;
+    TransitionOffset = 1.0f;
+    CameraMatrix.py = -3.0f;  // the stage's own camera is not the transition
     RunFrame();
-    EXPECT_FLOAT_EQ(CameraMatrix.py, 0.6f);
+    EXPECT_FLOAT_EQ(TransitionOffset, 0.6f);
     RunFrame();
-    EXPECT_FLOAT_EQ(CameraMatrix.py, 0.2f);
+    EXPECT_FLOAT_EQ(TransitionOffset, 0.2f);
     RunFrame();
-    EXPECT_EQ(CameraMatrix.py, 0.0f);
+    EXPECT_EQ(TransitionOffset, 0.0f);
+    EXPECT_EQ(CameraMatrix.py, -3.0f);
+    EXPECT_EQ(ViewCamera().py, -3.0f);
+    TransitionOffset = 2.0f;
+    EXPECT_FLOAT_EQ(ViewCamera().py, -1.0f) << "the offset is added when the scene is drawn";
 }
 
 TEST_F(FrameLoop, LeaveWaitsForFourFramesFullyOutBeforeClearing) {
     AppState = APP_LEAVE;
     fake_stages.count = 1;
-    CameraMatrix.py = 16.0f;
+    TransitionOffset = 16.0f;
     CameraHistory[0] = CameraHistory[1] = CameraHistory[2] = 5.0f;
     for (int frame = 1; frame <= 3; ++frame) {
         RunFrame();
@@ -286,12 +294,14 @@ TEST_F(FrameLoop, ASlideOutFromTheSceneTakesFortyFramesAndFourMore) {
     AppState = APP_LEAVE;
     fake_stages.count = 1;
     CameraHistory[0] = CameraHistory[1] = CameraHistory[2] = 5.0f;
+    CameraMatrix.py = -6.774741f;  // a perspective stage's camera changes nothing
     int frames = 0;
     int firstOut = 0;
     while (fake_stages.clears == 0 && frames < 100) {
         RunFrame();
         ++frames;
-        if (firstOut == 0 && CameraMatrix.py == 16.0f)
+        EXPECT_GE(TransitionOffset, 0.0f);
+        if (firstOut == 0 && TransitionOffset == 16.0f)
             firstOut = frames;
     }
     EXPECT_EQ(fake_stages.clears, 1);
@@ -300,17 +310,17 @@ TEST_F(FrameLoop, ASlideOutFromTheSceneTakesFortyFramesAndFourMore) {
     EXPECT_EQ(frames, firstOut + 3);
 }
 
-TEST_F(FrameLoop, OnlyRunAndLeaveFlipAndTheSceneKeepsItsColourInHighDetail) {
+TEST_F(FrameLoop, OnlyRunAndLeaveFlipAndEveryFlipClearsTheColourToo) {
     AppState = APP_RUN;
     fake_stages.count = 1;
     HighDetail = 1;
     RunFrame();
-    EXPECT_EQ(ClearFlags(), (std::vector<std::string>{"2"}));  // depth only
-    CameraMatrix.py = 4.0f;
+    EXPECT_EQ(ClearFlags(), (std::vector<std::string>{"3"})) << "High Detail at rest";
+    TransitionOffset = 4.0f;
     RunFrame();
-    EXPECT_EQ(ClearFlags(), (std::vector<std::string>{"3"}));  // sliding: colour too
+    EXPECT_EQ(ClearFlags(), (std::vector<std::string>{"3"}));
     HighDetail = 0;
-    CameraMatrix.py = 0.0f;
+    TransitionOffset = 0.0f;
     RunFrame();
     EXPECT_EQ(ClearFlags(), (std::vector<std::string>{"3"}));
 
@@ -368,6 +378,36 @@ TEST(DrawList, FullListDropsTheRestAndShardsSortFarFirst) {
     EXPECT_EQ(CompareDrawDepth({&near, 0}, {&far, 0}), 1);
     EXPECT_EQ(CompareDrawDepth({&far, 0}, {&near, 0}), -1);
     EXPECT_EQ(CompareDrawDepth({&mid, 0}, {&mid, 0}), -1);
+    ResetFrameLoop();
+}
+
+TEST(DrawList, ShardsAtEqualDepthKeepTheirListOrder) {
+    ResetFrameLoop();
+    std::vector<_R3D_MATRIX> shards(200);
+    for (std::size_t i = 0; i < shards.size(); ++i) {
+        shards[i].pz = float(i % 3);
+        AddToDrawList(&shards[i], int(i), 2);
+    }
+    SortDrawListFrom(0);
+    for (int i = 1; i < DrawListCount; ++i) {
+        const DrawListEntry& a = DrawList[i - 1];
+        const DrawListEntry& b = DrawList[i];
+        ASSERT_GE(a.matrix->pz, b.matrix->pz) << i;
+        if (a.matrix->pz == b.matrix->pz) {
+            ASSERT_LT(a.model, b.model) << "entry " << i;
+        }
+    }
+    ResetFrameLoop();
+}
+
+TEST(DrawList, AnEntryWithoutALoadedModelIsLeftOut) {
+    ResetFrameLoop();
+    _R3D_MATRIX m{};
+    EXPECT_FALSE(AddToDrawList(&m, -1, 10));
+    EXPECT_FALSE(AddToDrawList(nullptr, 3, 10));
+    EXPECT_EQ(DrawListCount, 0);
+    EXPECT_EQ(PolygonCount, 0);
+    EXPECT_TRUE(AddToDrawList(&m, 0, 10));
     ResetFrameLoop();
 }
 

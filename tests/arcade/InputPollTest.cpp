@@ -9,8 +9,10 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
+#include "arcade/GameObject.h"
 #include "arcade/InputPoll.h"
 #include "arcade/ScreenConfig.h"
+#include "arcade/TextEffect.h"
 #include "platform/Window.h"
 
 namespace {
@@ -61,6 +63,9 @@ protected:
     }
     void TearDown() override {
         devices = nullptr;
+        TextList.Clear();
+        SceneObjectList.Clear();
+        platform::WarpMouse(0, 0);
         ResetInputPoll();
         ResetAppShell();
         ResetScreenConfig();
@@ -153,12 +158,12 @@ TEST_F(InputPoll, EscapeFiresOnTheHighScoreScreenAndAfterTheGameEnded) {
     EXPECT_EQ(state.escape, 1);
     EXPECT_EQ(state.fire, 0);
 
-    std::strcpy(CurrentConfigName, "highscores.xml");
+    CurrentConfigName = "highscores.xml";
     Poll();
     EXPECT_EQ(state.escape, 0);
     EXPECT_EQ(state.fire, 1);
 
-    CurrentConfigName[0] = '\0';
+    CurrentConfigName.clear();
     GameEndTime = 77;
     Poll();
     EXPECT_EQ(state.escape, 0);
@@ -231,12 +236,21 @@ TEST_F(InputPoll, TheJoystickSteersInItsOuterFifthsAndIsDroppedWhenItFails) {
 }
 
 TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
+    // The client size the mouse is read in: as large as the back buffer, or a 640 x 480 back
+    // buffer stretched over a 1280 x 960 desktop (steering counts back-buffer pixels).
+    static int scale = 1;
+    InputPollHooks h = FakeHooks();
+    h.clientSize = [](int& width, int& height) {
+        width = 640 * scale;
+        height = 480 * scale;
+    };
+    SetInputPollHooks(h);
     IsWindowed = 0;
     AppState = APP_RUN;
     ScreenWidth = 640;
     ScreenHeight = 480;
     struct Case {
-        int x;
+        int x;  // back-buffer pixels
         float left, right;
         bool warped;
     };
@@ -244,18 +258,22 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         {320 + 8, 0, 0.5f, true}, {320 + 32, 0, 2.0f, true}, {320 + 200, 0, 2.0f, true},
         {320 - 8, 0.5f, 0, true}, {320, 0, 0, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        fake.warps.clear();
-        fake.mouse = {c.x, 100, 0};
-        Poll();
-        EXPECT_EQ(state.left, c.left);
-        EXPECT_EQ(state.right, c.right);
-        EXPECT_EQ(fake.warps.size(), c.warped ? 1u : 0u);
-        if (c.warped) {
-            EXPECT_EQ(fake.warps[0], (std::pair<int, int>{320, 240}));
+    for (const int s : {1, 2}) {
+        scale = s;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << " at scale " << s);
+            fake.warps.clear();
+            fake.mouse = {c.x * s, 100, 0};
+            Poll();
+            EXPECT_EQ(state.left, c.left);
+            EXPECT_EQ(state.right, c.right);
+            EXPECT_EQ(fake.warps.size(), c.warped ? 1u : 0u);
+            if (c.warped) {
+                EXPECT_EQ(fake.warps[0], (std::pair<int, int>{320 * s, 240 * s}));
+            }
         }
     }
+    scale = 1;
     // The cursor stays where it is while scene objects (menus) want it.
     fake.sceneObjectsEmpty = false;
     fake.warps.clear();
@@ -274,6 +292,35 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         EXPECT_EQ(state.fire, 0);
         EXPECT_EQ(state.up, 0.0f);
     }
+}
+
+TEST_F(InputPoll, TheRunningGameConnectsTheStageClearAndTheSceneObjects) {
+    SetInputPollHooks({});
+    ConnectInputPoll();
+    JoystickDisabled = 1;  // no device is read here
+    // F8 with F9 clears the texts of the running stage.
+    TextList.AddTail();
+    TextList.AddTail();
+    Key("F8", true);
+    Key("F9", true);
+    Poll();
+    EXPECT_TRUE(TextList.Empty());
+    Key("F8", false);
+    Key("F9", false);
+
+    // A menu's scene objects keep the cursor where it is; without them it is re-centred.
+    IsWindowed = 0;
+    AppState = APP_RUN;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    SceneObjectList.AddTail();
+    platform::WarpMouse(400, 100);
+    Poll();
+    EXPECT_EQ(platform::GetMouseState().x, 400);
+    SceneObjectList.Clear();
+    Poll();
+    EXPECT_EQ(platform::GetMouseState().x, 320);
+    EXPECT_EQ(platform::GetMouseState().y, 240);
 }
 
 TEST_F(InputPoll, ThePackChoiceRunsLastAndPackChosenStartsAtZero) {

@@ -11,11 +11,15 @@
 
 #include "FontFixture.h"
 #include "arcade/App.h"
+#include "arcade/Audio.h"
+#include "arcade/Debris.h"
 #include "arcade/GameObject.h"
+#include "arcade/HighScores.h"
 #include "arcade/KeyTable.h"
 #include "arcade/LevelStage.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -166,7 +170,7 @@ TEST_F(StageFake, NamelessTagsAndASecondFontsSectionLeaveTheConfigurationWhole) 
   <NEXT_CONFIG NAME="after.xml">
 </WAVE>)");
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(NextConfigName, "after.xml") << "the walk went on past the nameless tags";
+    EXPECT_EQ(NextConfigName, "after.xml") << "the walk went on past the nameless tags";
     ASSERT_EQ(StageList.count, 1);
     EXPECT_EQ(StageList.first->scoreFont, FindFont("t"));
     EXPECT_EQ(FindFont("u"), nullptr) << "the second section was left out";
@@ -330,11 +334,13 @@ TEST_F(StageFake, APerspectiveStageTiltsTheCameraAndTheNextStageStraightensIt) {
     EXPECT_FLOAT_EQ(CameraMatrix.pz, -4.0f);
     EXPECT_FLOAT_EQ(CameraMatrix.py, kPerspectiveCameraY);
     EXPECT_NEAR(CameraMatrix.m[4], std::cos(3.14159265f / 4), 1e-5f);
-    // While the scene slides out the transition keeps the camera's y.
+    // The transition is added when the scene is drawn; the stage keeps its own camera.
     AppState = APP_LEAVE;
-    CameraMatrix.py = 3.0f;
+    TransitionOffset = 3.0f;
     tilted.RunFrame();
-    EXPECT_FLOAT_EQ(CameraMatrix.py, 3.0f);
+    EXPECT_FLOAT_EQ(CameraMatrix.py, kPerspectiveCameraY);
+    EXPECT_FLOAT_EQ(ViewCamera().py, kPerspectiveCameraY + 3.0f);
+    TransitionOffset = 0.0f;
 
     StageList.last->Activate();
     EXPECT_FLOAT_EQ(CameraMatrix.pz, -10.0f);
@@ -377,7 +383,7 @@ TEST_F(StageFake, AStageEndsWhenNothingIsLeftOrAKeyEndsIt) {
         ControlState = row.keys;
         SetNextConfigName("keep");
         EXPECT_EQ(stage.RunFrame(), row.expected);
-        EXPECT_STREQ(NextConfigName, row.next);
+        EXPECT_EQ(NextConfigName, row.next);
         if (std::strcmp(row.what, "fire later") == 0) {
             EXPECT_EQ(GameEndTime, 3051u);
         }
@@ -444,6 +450,8 @@ TEST_F(StageFake, TheDifficultyKeyCyclesAtHomeAndRewritesTheDifficultyText) {
     LevelStage& stage = EmptyStage();
     TextEffect& shown = AddText("F2 HELLO NORMAL");
     TextEffect& other = AddText("HELLO NORMAL");
+    TextEffect& bare = AddText("F2");
+    TextEffect& shortOne = AddText("F2 ON");
     FrameTicks = 4;
     ControlState.difficulty = 1;
     stage.RunFrame();
@@ -458,7 +466,105 @@ TEST_F(StageFake, TheDifficultyKeyCyclesAtHomeAndRewritesTheDifficultyText) {
         EXPECT_EQ(shown.letters[9].glyph[0], words[i][0]);
     }
     EXPECT_STREQ(other.text, "HELLO NORMAL");
+    // Texts shorter than the word are left whole, and nothing before them is written.
+    EXPECT_STREQ(bare.text, "F2");
+    EXPECT_STREQ(shortOne.text, "F2 ON");
+    EXPECT_EQ(bare.letterCount, 2);
+    EXPECT_STREQ(bare.letters[0].glyph, "F");
+    EXPECT_STREQ(bare.letters[1].glyph, "2");
+
+    // Any other factor stays, and the texts with it.
+    DifficultyFactor = 2.0f;
+    stage.RunFrame();
+    EXPECT_EQ(DifficultyFactor, 2.0f);
+    EXPECT_EQ(std::string(shown.text), "F2 HELLO NORMAL");
     ControlState = {};
+}
+
+TEST_F(StageFake, ARenderFailureIsShownOncePerConfiguration) {
+    Load();
+    LevelStage& stage = EmptyStage();
+    FrameTicks = 4;
+    fake.Fail("BeginScene");
+    testing::internal::CaptureStderr();
+    stage.RunFrame();
+    stage.RunFrame();
+    stage.RunFrame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error: ", 0), 0u) << boxes[0];
+    EXPECT_NE(log.find("Render error"), std::string::npos) << log;
+    // The next configuration shows its own first failure.
+    ClearConfiguration();
+    LevelStage& next = EmptyStage();
+    testing::internal::CaptureStderr();
+    next.RunFrame();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.size(), 2u);
+    fake.ClearFailures();
+}
+
+TEST_F(StageFake, ClearingAConfigurationForgetsTheGameWideSounds) {
+    // Stand-ins: the pointers are only compared, never used.
+    static SampleEntry samples[7];
+    SampleEntry** sounds[] = {&ShipSpawnSound,    &CapFireSound,     &SpinnersFireSound,
+                              &FireballFireSound, &RailgunFireSound, &AvoidSound,
+                              &CaptureSound};
+    for (std::size_t i = 0; i < std::size(sounds); ++i) *sounds[i] = &samples[i];
+    ClearConfiguration();
+    for (SampleEntry** sound : sounds) EXPECT_EQ(*sound, nullptr);
+}
+
+TEST_F(StageFake, AShardThatEndedKeepsTheStageGoing) {
+    static int ended = 0;
+    LevelStageHooks h;
+    h.updateDebris = [] { DebrisEndedCount = ended; };
+    SetLevelStageHooks(h);
+    LevelStage& stage = EmptyStage();
+    FrameTicks = 4;
+    ended = 1;
+    EXPECT_EQ(stage.RunFrame(), 1);
+    ended = 0;
+    EXPECT_EQ(stage.RunFrame(), 0);
+}
+
+TEST_F(StageFake, APerspectiveStageSlidesFullyOut) {
+    struct VirtualClock {
+        VirtualClock() { platform::EnableVirtualTime(100000); }
+        ~VirtualClock() { platform::DisableVirtualTime(); }
+    } clock;
+    Load();
+    AppState = APP_ENTER;
+    FrameTicks = 4;
+    RunFrame();
+    ASSERT_EQ(AppState, APP_RUN);
+    ASSERT_EQ(StageList.current->perspective, 1);
+    AppState = APP_LEAVE;
+    std::fill(std::begin(CameraHistory), std::end(CameraHistory), 5.0f);
+    int frames = 0;
+    while (AppState == APP_LEAVE && frames < 100) {
+        RunFrame();
+        ++frames;
+        EXPECT_GE(TransitionOffset, 0.0f);
+        EXPECT_LE(TransitionOffset, kTransitionOut);
+        if (AppState == APP_LEAVE) {
+            EXPECT_FLOAT_EQ(CameraMatrix.py, kPerspectiveCameraY);
+        }
+    }
+    // 40 frames out (41 when the sum of the steps falls just short), three more at 16.
+    EXPECT_GE(frames, 43);
+    EXPECT_LE(frames, 44);
+    EXPECT_TRUE(StageList.Empty()) << "the configuration was cleared";
+}
+
+TEST_F(StageFake, DestroyingAStageDrainsTheRunningScoreProcesses) {
+    LevelStage& stage = EmptyStage();
+    (void)stage;
+    ScoreProcessList.AddTail();
+    ScoreProcessList.AddTail();
+    StageList.GoHead();
+    StageList.DeleteCurrent();
+    EXPECT_TRUE(ScoreProcessList.Empty());
 }
 
 TEST_F(StageFake, TheStatisticsKeyFlipsTheLineEveryFrameItIsHeld) {

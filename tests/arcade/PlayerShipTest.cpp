@@ -51,7 +51,7 @@ TEST_F(Ships, TheFourthLossEndsTheGameAndAnAllyCoversForThePlayer) {
     ASSERT_EQ(TextList.count, 1);
     EXPECT_STREQ(TextList.first->text, "B");
     EXPECT_EQ(GameEndTime, 777u);
-    EXPECT_STREQ(NextConfigName, "highscores.xml");
+    EXPECT_EQ(NextConfigName, "highscores.xml");
 
     // A dead player with an ally: the ally takes over, no life is lost.
     TextList.Clear();

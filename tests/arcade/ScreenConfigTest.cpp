@@ -11,6 +11,7 @@
 #include "arcade/Audio.h"
 #include "arcade/FrameLoop.h"
 #include "arcade/ScreenConfig.h"
+#include "render3d/MessageBox.h"
 #include "render3d/PackedBlock.h"
 #include "support/TestSupport.h"
 
@@ -80,13 +81,24 @@ protected:
         ResetAppShell();
         ResetFrameLoop();
         Calls().clear();
+        Boxes().clear();
         SetScreenConfigHandlers(RecordingHandlers());
         PlayerList.AddTail();
+        _r3d_SetMessageBoxHook([](const char* text, const char* caption, unsigned) {
+            Boxes().push_back(std::string(caption) + ": " + text);
+            return 1;
+        });
     }
     void TearDown() override {
+        _r3d_SetMessageBoxHook(nullptr);
         ResetScreenConfig();
         ResetAppShell();
         ResetFrameLoop();
+    }
+
+    static std::vector<std::string>& Boxes() {
+        static std::vector<std::string> boxes;
+        return boxes;
     }
 
     void WriteConfig(const std::string& name, std::string_view text) {
@@ -124,6 +136,7 @@ constexpr char kFullConfig[] = R"(<WAVE STARS="2" SCORE="1">
 TEST_F(ScreenConfigTest, AScrambledPackedFileIsDispatchedTagByTagUpToTheClosingWave) {
     WriteConfig("level1.xml", kFullConfig);
     GameEndTime = 1234;
+    SetDebugOutputEnabled(1);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Load("level1.xml"));
     const std::string log = testing::internal::GetCapturedStderr();
@@ -145,15 +158,14 @@ TEST_F(ScreenConfigTest, AScrambledPackedFileIsDispatchedTagByTagUpToTheClosingW
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(StarsShown, 2);
     EXPECT_EQ(ScoreShown, 1);
-    EXPECT_STREQ(CurrentConfigName, "level1.xml");
-    EXPECT_STREQ(NextConfigName, "level2.xml");
+    EXPECT_EQ(CurrentConfigName, "level1.xml");
+    EXPECT_EQ(NextConfigName, "level2.xml");
     EXPECT_EQ(GameEndTime, 0u);
     EXPECT_EQ(AtHome, 0);
     EXPECT_EQ(CurrentSong, nullptr);  // sound is off
     // Recognised tags reach the debug output by name; the children and unknown tags do not.
-    EXPECT_NE(log.find("WAVE\nSHIP\nFONTS\nMODELS\nPOWER_UPS\nOBJECT\nMUSIC\nLEVEL\nALIEN\n"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("WAVE\nSHIP\nFONTS\nMODELS\nPOWER_UPS\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("OBJECT\nMUSIC\nLEVEL\nALIEN\n"), std::string::npos) << log;
     EXPECT_NE(log.find("PROCESS_HIGH_SCORED\nPROCESS_HIGH_SCORES_LIST\n"), std::string::npos);
     EXPECT_EQ(log.find("POINT"), std::string::npos);
     EXPECT_EQ(log.find("SPARKLE"), std::string::npos);
@@ -167,10 +179,79 @@ TEST_F(ScreenConfigTest, TagsWithoutTheirStageOrNameArePassedOver) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL -", "TEXT", "AFTER"}));
     // Without a NEXT_CONFIG NAME the suffixed name stays, and the next load looks for
     // "odd.xml.lev.lev", which is not there.
-    EXPECT_STREQ(NextConfigName, "odd.xml.lev");
+    EXPECT_EQ(NextConfigName, "odd.xml.lev");
     Calls().clear();
     EXPECT_FALSE(LoadScreenConfigFile());
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ScreenConfigTest, ProcessesBeforeTheFirstLevelAreSkippedAndPowerUpsStillRead) {
+    WriteConfig(
+        "early.xml",
+        "<WAVE><POWER_UPS><RAILGUN CHANCE=\"1\"/></POWER_UPS><PROCESS_PACKS><PROCESS_HIGH_SCORES>"
+        "<PROCESS_HIGH_SCORES_LIST><PROCESS_INFO_MESSAGE><LEVEL><PROCESS_HIGH_SCORES>"
+        "</WAVE>");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Load("early.xml"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"POWER_UPS RAILGUN", "LEVEL -", "SCORES 0", "AFTER"}));
+    EXPECT_NE(log.find("PROCESS_PACKS before the first LEVEL"), std::string::npos) << log;
+    EXPECT_NE(log.find("POWER_UPS before the first LEVEL"), std::string::npos) << log;
+}
+
+TEST_F(ScreenConfigTest, NamesAreFoundWhateverTheirCaseAndKeptWhateverTheirLength) {
+    WriteConfig("config.xml", "<WAVE><LEVEL></WAVE>");
+    ASSERT_TRUE(Load("Config.XML"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL -", "AFTER"}));
+    EXPECT_EQ(AtHome, 0) << "the home test compares the name as written";
+
+    // A NEXT_CONFIG name longer than any buffer is kept whole.
+    const std::string longName(2199, 'n');
+    WriteConfig("long.xml", "<WAVE><NEXT_CONFIG NAME=\"" + longName + "\"></WAVE>");
+    ASSERT_TRUE(Load("long.xml"));
+    EXPECT_EQ(NextConfigName, longName);
+    EXPECT_FALSE(LoadScreenConfigFile());
+    EXPECT_EQ(CurrentConfigName, longName);
+    EXPECT_EQ(NextConfigName, longName + ".lev");
+}
+
+TEST_F(ScreenConfigTest, AnUnreadableConfigurationLeadsHomeAndAnUnreadableHomeEndsTheGame) {
+    WriteConfig("config.xml", "<WAVE><LEVEL></WAVE>");
+    SetNextConfigName("level9.xml");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadScreenConfig(0), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("level9.xml.lev"), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(CurrentConfigName, "config.xml");
+    EXPECT_EQ(AtHome, 1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL -", "AFTER"}));
+    EXPECT_EQ(ExitRequested, 0);
+
+    // Without the home configuration there is nothing to go back to.
+    std::remove((dir / "config.xml.lev").c_str());
+    Boxes().clear();
+    SetNextConfigName("level9.xml");
+    testing::internal::CaptureStderr();
+    LoadScreenConfig(0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].rfind("Program Aborting: ", 0), 0u) << Boxes()[1];
+    EXPECT_EQ(ExitRequested, 1);
+    EXPECT_TRUE(CloseRequested());
+}
+
+TEST_F(ScreenConfigTest, TagNamesReachTheDebugOutputOnlyWhenItIsOn) {
+    WriteConfig("quiet.xml", "<WAVE><LEVEL></WAVE>");
+    SetDebugOutputEnabled(0);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Load("quiet.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    SetDebugOutputEnabled(1);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Load("quiet.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WAVE\nLEVEL\n");
 }
 
 TEST_F(ScreenConfigTest, TheHomeConfigurationResetsThePlayerAndTheLevelCounter) {
@@ -213,7 +294,7 @@ TEST_F(ScreenConfigTest, NamelessTagsArePassedOverAndTheEndStepRunsOnce) {
                 "<NEXT_CONFIG NAME=\"next.xml\"></WAVE><LEVEL>");
     ASSERT_TRUE(Load("gaps.xml"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"LEVEL x", "END", "AFTER"}));
-    EXPECT_STREQ(NextConfigName, "next.xml");
+    EXPECT_EQ(NextConfigName, "next.xml");
 }
 
 TEST_F(ScreenConfigTest, UnreadableFilesAndRemoteNamesPostNothing) {
@@ -242,23 +323,15 @@ TEST_F(ScreenConfigTest, UnreadableFilesAndRemoteNamesPostNothing) {
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(Calls().empty());
         EXPECT_NE(log.find("Screen configuration"), std::string::npos) << log;
-        EXPECT_STREQ(CurrentConfigName, c.name);
-        EXPECT_EQ(std::string(NextConfigName), std::string(c.name) + ".lev");
+        EXPECT_EQ(CurrentConfigName, c.name);
+        EXPECT_EQ(NextConfigName, std::string(c.name) + ".lev");
     }
-    // A name that leaves no room for the suffix is refused rather than cut.
-    EXPECT_FALSE(Load(std::string(kConfigNameSize - 3, 'x')));
 }
 
 TEST(ScreenConfigText, PadRightAndCopyTextLine) {
-    char text[16] = "AB";
-    PadRight(text, 5);
-    EXPECT_STREQ(text, "AB   ");
-    std::strcpy(text, "ABCDEFG");
-    PadRight(text, 5);
-    EXPECT_STREQ(text, "ABCDE");
-    char small[4] = "A";
-    PadRight(small, 10);  // cut to the buffer
-    EXPECT_STREQ(small, "A  ");
+    EXPECT_EQ(PadRight("AB", 5), "AB   ");
+    EXPECT_EQ(PadRight("ABCDEFG", 5), "ABCDE");
+    EXPECT_EQ(PadRight("", 0), "");
 
     struct Case {
         std::string_view src;
@@ -272,13 +345,10 @@ TEST(ScreenConfigText, PadRightAndCopyTextLine) {
         {"", "", 2},
     };
     for (const Case& c : cases) {
-        char dest[32] = "junk";
+        std::string dest = "junk";
         EXPECT_EQ(CopyTextLine(dest, c.src), c.result) << c.src;
-        EXPECT_STREQ(dest, c.copied);
+        EXPECT_EQ(dest, c.copied);
     }
-    char tiny[4];
-    EXPECT_EQ(CopyTextLine(tiny, "longer line\r\n"), 13);  // the step over the whole line
-    EXPECT_STREQ(tiny, "lon");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ using e2e::Contains;
 class PelliwhirlRun : public e2e::ProgramRun {
 protected:
     PelliwhirlRun() { UsePelliwhirl(); }
+
+    void SetUp() override {
+        e2e::ProgramRun::SetUp();
+        env["PELLIWHIRL_DEBUG"] = "1";  // the debug lines the tests read
+    }
 
     std::vector<std::uint8_t> DisplayDat() {
         auto bytes = platform::ReadWholeFile(runDir + "/display.dat");
@@ -72,6 +78,37 @@ TEST_F(PelliwhirlRun, TheHomeScreenShowsItsStarsTextAndObject) {
     EXPECT_GT(yellowTop, 50) << "the title's letters";
 }
 
+// Nothing of an earlier frame stays where the scene draws nothing: the stars drift down the
+// screen, and a frame that kept the previous pictures would show each one as a streak.
+TEST_F(PelliwhirlRun, TheHomeScreenLeavesNoTrailsInEitherDetail) {
+    // White pixels with white four rows above and four below: a star is smaller than that.
+    const auto streaks = [](const platform::RgbaImage& image) {
+        int n = 0;
+        for (int y = 4; y + 4 < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                n += e2e::IsWhite(e2e::PixelAt(image, x, y)) &&
+                             e2e::IsWhite(e2e::PixelAt(image, x, y - 4)) &&
+                             e2e::IsWhite(e2e::PixelAt(image, x, y + 4))
+                         ? 1
+                         : 0;
+        return n;
+    };
+    for (const char detail : {'\1', '\0'}) {
+        SCOPED_TRACE(detail ? "High Detail" : "low detail");
+        std::string settings(16, '\0');
+        settings[12] = detail;
+        testsupport::WriteFile(runDir + "/display.dat", settings);
+        UseScript("60 capture early.png\n150 capture late.png\n151 close\n");
+        ASSERT_EQ(Run(), 0) << Output();
+        for (const char* name : {"early.png", "late.png"}) {
+            const platform::RgbaImage image = Capture(name);
+            ASSERT_EQ(image.width, 640) << name;
+            ASSERT_EQ(image.height, 480) << name << ": the window's client area";
+            EXPECT_LT(streaks(image), 20) << name;
+        }
+    }
+}
+
 TEST_F(PelliwhirlRun, SavedSettingsAreReadAndADamagedFileIsRepaired) {
     // A short file: what it lacks keeps its start value (High Detail on).
     testsupport::WriteFile(runDir + "/display.dat",
@@ -103,18 +140,51 @@ TEST_F(PelliwhirlRun, AQuitRequestEndsTheRunWithZero) {
 TEST_F(PelliwhirlRun, TheHomeConfigurationIsLoadedFromItsLevFile) {
     UseScript("30 close\n");
     ASSERT_EQ(Run(), 0) << Output();
-    std::string out = Output();
+    const std::string out = Output();
     // The loader names each top-level tag it meets, in file order.
     EXPECT_TRUE(Contains(out, "WAVE\nMUSIC\nMODELS\nFONTS\nOBJECT\nLEVEL\nTEXT\nNEXT_CONFIG\n"))
         << out;
     EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
+}
 
-    // Without the file the loader says so and the program waits, then closes cleanly.
-    std::remove((runDir + "/config.xml.lev").c_str());
+TEST_F(PelliwhirlRun, EscapeOnTheHomeScreenEndsTheProgram) {
+    UseScript("60 press Escape\n");
     ASSERT_EQ(Run(), 0) << Output();
-    out = Output();
-    EXPECT_TRUE(Contains(out, "Screen configuration not found: config.xml.lev")) << out;
-    EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
+    EXPECT_FALSE(Contains(Output(), "AddressSanitizer")) << Output();
+    ASSERT_EQ(DisplayDat().size(), 16u) << "the settings are written at the end";
+}
+
+TEST_F(PelliwhirlRun, AConfigurationNameFindsItsFileWhateverTheCase) {
+    namespace fs = std::filesystem;
+    fs::rename(runDir + "/config.xml.lev", runDir + "/Config.XML.lev");
+    UseScript("30 close\n");
+    ASSERT_EQ(Run(), 0) << Output();
+    const std::string out = Output();
+    EXPECT_TRUE(Contains(out, "LEVEL\nTEXT\nNEXT_CONFIG\n")) << out;
+    EXPECT_FALSE(Contains(out, "Screen configuration")) << out;
+}
+
+// Without a readable home configuration the loader says why, there is no screen to go back
+// to, and the program ends by itself with a box (the script has no close).
+TEST_F(PelliwhirlRun, AnUnreadableHomeConfigurationEndsTheProgramWithABox) {
+    struct Case {
+        const char* bytes;  // the file's content; none when null
+        const char* line;
+    };
+    for (const Case c :
+         {Case{nullptr, "Screen configuration not found: config.xml.lev"},
+          Case{"QV\x01\x02garbage", "Screen configuration damaged: config.xml.lev"}}) {
+        SCOPED_TRACE(c.line);
+        std::remove((runDir + "/config.xml.lev").c_str());
+        if (c.bytes)
+            testsupport::WriteFile(runDir + "/config.xml.lev", std::string(c.bytes));
+        UseScript("# no close\n");
+        ASSERT_EQ(Run(), 0) << Output();
+        const std::string out = Output();
+        EXPECT_TRUE(Contains(out, c.line)) << out;
+        EXPECT_TRUE(Contains(out, "[Program Aborting]")) << out;
+        EXPECT_FALSE(Contains(out, "NEXT_CONFIG\n")) << out;
+    }
 }
 
 }  // namespace

@@ -92,6 +92,30 @@ TEST(SdlKeyboard, PumpedKeyReachesTheStateAsItsCode) {
 
 namespace {
 
+TEST(VirtualKeyTable, LettersAndDigitsFollowTheKeyboardLayout) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        int vk;
+        const char* what;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, SDLK_a, 0x41, "QWERTY A"},
+        {SDL_SCANCODE_Q, SDLK_a, 0x41, "AZERTY: the Q position shows A"},
+        {SDL_SCANCODE_Z, SDLK_y, 0x59, "QWERTZ: the Z position shows Y"},
+        {SDL_SCANCODE_M, SDLK_COMMA, 0, "AZERTY: the M position shows a comma"},
+        {SDL_SCANCODE_SEMICOLON, SDLK_m, 0x4D, "AZERTY: M beside L"},
+        {SDL_SCANCODE_1, SDLK_1, 0x31, "digit"},
+        {SDL_SCANCODE_1, SDLK_AMPERSAND, 0x31, "AZERTY number row: by position"},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, 0x37, "keypad digit"},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0x25, "other keys by position"},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, 0x11, "either Ctrl"},
+        {SDL_SCANCODE_M, SDLK_UNKNOWN, 0x4D, "no layout known: by position"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::VirtualKeyForKey(c.scancode, c.keycode), c.vk) << c.what;
+}
+
 TEST(VirtualKeyTable, GivesTheWindowsCodesTheGameReads) {
     struct Case {
         SDL_Scancode scancode;
@@ -105,7 +129,7 @@ TEST(VirtualKeyTable, GivesTheWindowsCodesTheGameReads) {
         {SDL_SCANCODE_END, 0x23},    {SDL_SCANCODE_PAGEUP, 0x21}, {SDL_SCANCODE_PAGEDOWN, 0x22},
         {SDL_SCANCODE_F1, 0x70},     {SDL_SCANCODE_F3, 0x72},     {SDL_SCANCODE_F9, 0x78},
         {SDL_SCANCODE_P, 0x50},      {SDL_SCANCODE_R, 0x52},      {SDL_SCANCODE_1, 0x31},
-        {SDL_SCANCODE_0, 0x30},      {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_KP_4, 0x64},
+        {SDL_SCANCODE_0, 0x30},      {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_KP_4, 0x34},
         {SDL_SCANCODE_LALT, 0},      {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
@@ -304,6 +306,35 @@ TEST(Window, OpensHeadlessAndPumps) {
     EXPECT_LT(n, 100);
     platform::ShutdownPlatform();
     EXPECT_FALSE(platform::WindowOpen());
+}
+
+TEST(Window, TheStepsOfOneResizeComeOutAsOneSizeEvent) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::WindowSettings ws;
+    ws.title = "test";
+    ws.fullscreen = false;
+    ws.resizable = true;
+    ASSERT_EQ(platform::OpenWindow(ws), 1) << platform::LastWindowError();
+    platform::Event e;
+    while (platform::PollEvent(e)) {
+    }
+    const auto push = [](Uint8 event) {
+        SDL_Event s;
+        SDL_zero(s);
+        s.type = SDL_WINDOWEVENT;
+        s.window.windowID = SDL_GetWindowID(platform::NativeWindow());
+        s.window.event = event;
+        SDL_PushEvent(&s);
+    };
+    for (int i = 0; i < 5; ++i) push(SDL_WINDOWEVENT_SIZE_CHANGED);
+    push(SDL_WINDOWEVENT_MINIMIZED);
+    push(SDL_WINDOWEVENT_RESTORED);
+    std::vector<int> sizes;  // the active flag of each Size event
+    while (platform::PollEvent(e))
+        if (e.type == platform::EventType::Size)
+            sizes.push_back(e.active);
+    EXPECT_EQ(sizes, (std::vector<int>{1, 0, 1})) << "a minimise is never merged away";
+    platform::ShutdownPlatform();
 }
 
 TEST(Window, FailureIsReported) {
