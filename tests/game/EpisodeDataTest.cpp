@@ -203,13 +203,11 @@ TEST_F(EpisodeDataTest, LevelsStillLoadWithoutGroups) {
 
 // The demo episode as the build packs it into the archive.
 TEST_F(EpisodeDataTest, DemoEpisodeLoadsFromTheArchive) {
-    const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-    if (!testsupport::FileExists(archive))
+    if (!testsupport::FileExists(levelfixtures::kDemoArchive))
         GTEST_SKIP() << "the demo data is not built";
-    ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-    FXResetMusic();
-    LoadEpisode("Levels\\Castle\\episode.ini");
-    ASSERT_EQ(EpisodeLoaded, 1);
+    levelfixtures::LoadDemoCastle();
+    if (HasFatalFailure())
+        return;
     EXPECT_STREQ(EpisodeSettings.path, "Levels\\Castle");
     for (const char* name : {"Back01", "Wall01", "Brick01", "Block01", "Ladder01", "Water01",
                              "GateOpen", "GateClosed", "Torch", "Spikes"})
@@ -218,10 +216,12 @@ TEST_F(EpisodeDataTest, DemoEpisodeLoadsFromTheArchive) {
     EXPECT_EQ(Elements[FindElement("Wall01")].picture.bits, 16);
     EXPECT_EQ(Elements[FindElement("Spikes")].hostile, 10);
 
-    ASSERT_NE(LevelTable[0], nullptr);
-    ASSERT_NE(LevelTable[1], nullptr);
-    ASSERT_NE(LevelTable[kMapColumns], nullptr);
-    EXPECT_EQ(LevelTable[1 + kMapColumns], nullptr);
+    // Six levels on a map of three by two.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            ASSERT_NE(LevelTable[column + row * kMapColumns], nullptr) << column << "," << row;
+    EXPECT_EQ(LevelTable[3], nullptr);
+    EXPECT_EQ(LevelTable[2 * kMapColumns], nullptr);
     EXPECT_EQ(GateList.count, 1);
     EXPECT_EQ(GateList.columns[0], 1);
     EXPECT_EQ(LevelTable[1]->exitLevel, 1);
