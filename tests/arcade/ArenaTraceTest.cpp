@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,8 @@ TEST_F(ArenaFake, TheFirstDemoWavePlaysHeadlessWithFixedSeeds) {
         }
     }
     // The drones fly in one by one and reach their hover step (2); each hit explodes one; the
-    // last of each cluster of three pays the bonus: 4 x 100 + 2 x 500.
+    // last of each cluster of three pays the bonus: 4 x 100 + 2 x 500. One of their shots
+    // takes a life, and the new ship flies in from behind the camera.
     const std::string expected = R"(frame 40 shots 0/0 lives 3 score 0
   drone1 1.0 -4.6 2.1
   drone2 1.0 -1.2 3.9
@@ -261,7 +263,7 @@ frame 100 shots 0/0 lives 3 score 0
   drone6 1.0 6.5 4.4
   ship 0.00 -4.77 -20.00
 frame 162 drone4 deleted
-frame 200 shots 4/3 lives 3 score 100
+frame 200 shots 4/7 lives 3 score 100
   drone1 2.0 -4.8 3.1
   drone2 2.0 -3.0 3.2
   drone3 2.0 -1.2 3.2
@@ -270,23 +272,26 @@ frame 200 shots 4/3 lives 3 score 100
   ship -7.67 -4.77 -0.75
 frame 202 drone2 deleted
 frame 221 drone1 deleted
-frame 300 shots 10/6 lives 3 score 300
+frame 300 shots 10/15 lives 3 score 300
   drone3 2.0 -0.9 3.4
   drone5 2.0 2.9 3.2
   drone6 2.0 4.8 3.0
   ship 3.10 -4.77 -0.04
 frame 335 drone5 deleted
-frame 354 drone6 deleted
-frame 400 shots 15/6 lives 3 score 900
+frame 353 drone6 deleted
+frame 400 shots 11/17 lives 2 score 900
   drone3 2.0 -0.8 3.3
-  ship -5.95 -4.77 -0.04
-frame 485 drone3 deleted
-frame 500 shots 20/7 lives 3 score 1400
-  ship 5.61 -4.77 -0.04
-frame 600 shots 26/7 lives 3 score 1400
-  ship -6.05 -4.77 -0.04
+  ship 0.00 -4.77 -20.00
+frame 500 shots 14/19 lives 2 score 900
+  drone3 2.0 -1.1 3.2
+  ship 6.02 -4.77 -2.23
+frame 583 drone3 deleted
+frame 600 shots 19/21 lives 2 score 1400
+  ship -5.64 -4.77 -0.04
 )";
     EXPECT_EQ(trace, expected);
+    if (std::getenv("PW_PRINT_TRACE"))
+        std::fputs(trace.c_str(), stdout);
 }
 
 }  // namespace
