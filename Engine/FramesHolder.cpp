@@ -103,6 +103,10 @@ int FramesHolder::GetRect(const char* name, platform::Rect* out) const {
     return GetRectByIndex(FindIndex(name), out);
 }
 
+const char* FramesHolder::NameAt(int index) const {
+    return index >= 0 && index < count ? entries_[static_cast<std::size_t>(index)].name : nullptr;
+}
+
 int FramesHolder::GetRectByIndex(int index, platform::Rect* out) const {
     if (index < 0 || index >= count) {
         return 0;

@@ -27,6 +27,8 @@ public:
     int GetRect(const char* name, platform::Rect* out) const;
     // 1 and the rectangle for 0 <= index < count, else 0.
     int GetRectByIndex(int index, platform::Rect* out) const;
+    // The name of entry index; none outside 0..count-1.
+    const char* NameAt(int index) const;
     // The entry's index, -1 when absent.
     int FindIndex(const char* name) const;
 

@@ -21,6 +21,7 @@
 #include "game/Level.h"
 #include "game/Panel.h"
 #include "game/Weapons.h"
+#include "game/screens/GameScreen.h"
 #include "game/screens/LoadingScreen.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -287,7 +288,8 @@ int StartEpisode(const char* folder, const char16_t* displayName, int heroType) 
     GameState.heroType = heroType;
     GameState.startTime = platform::TimeMs();
     GameSubState = SubStatePlaying;
-    // 16. The game screen is switched to here (argument 0) once it exists.
+    // 16.
+    SwitchToScreen(&TheGameScreen, 0);
     LoadHudSurfaces();
     SessionRunning = true;
     EpisodeEverStarted = true;

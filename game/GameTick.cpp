@@ -19,8 +19,10 @@
 #include "game/Lighting.h"
 #include "game/Panel.h"
 #include "game/Projectile.h"
+#include "game/SaveGames.h"
 #include "game/Teleports.h"
 #include "game/screens/CompletedScreen.h"
+#include "game/screens/GameScreen.h"
 #include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
 
@@ -29,8 +31,6 @@ CheatRingRecord CheatRing;
 std::int32_t ItemPinActive = 0;
 
 namespace {
-
-GameScreenHooks Hooks;
 
 // DirectInput key codes the tick reads.
 constexpr int kKeyEscape = 1;
@@ -114,12 +114,6 @@ int EdgeAction(int action, EdgeMemory& memory) {
     return result;
 }
 
-template <typename F>
-void Call(F fn) {
-    if (fn)
-        fn();
-}
-
 void HandleDeath(Creature& hero) {
     if (hero.hp > 0)
         return;
@@ -130,7 +124,7 @@ void HandleDeath(Creature& hero) {
         hero.alive = 1;
     } else if (!GameState.gameOver) {
         GameState.gameOver = 1;
-        Call(Hooks.showGameOver);
+        TheGameScreen.ShowGameOver();
     }
 }
 
@@ -153,7 +147,7 @@ int HandleTeleports(Creature& hero) {
         case kTeleportShop:
             if (GameActions::ActionDown() && !teleport->disabled) {
                 PlayTeleportSound();
-                Call(Hooks.openShop);  // the shop screen is opened here once it exists
+                // The shop screen opens here once it is built.
                 return 1;
             }
             break;
@@ -256,10 +250,6 @@ bool CellHoldsWater(const Creature& hero) {
 
 }  // namespace
 
-void SetGameScreenHooks(const GameScreenHooks& hooks) {
-    Hooks = hooks;
-}
-
 namespace GameActions {
 int ActionLeft() {
     return HeldAction(kLeft);
@@ -290,39 +280,37 @@ int ActionMap() {
 void OpenExitMenu() {
     GameSubState = SubStateExitMenu;
     GameState.overlayMenuOpen = 1;
-    Call(Hooks.openExitMenu);
+    TheGameScreen.ShowExitMenu(1);
 }
 
 void OpenSaveLoadList(int mode) {
     if (GameSubState == SubStateExitMenu) {
         GameSubState = SubStatePlaying;
         GameState.overlayMenuOpen = 0;
-        Call(Hooks.closeExitMenu);
+        TheGameScreen.ShowExitMenu(0);
     }
     GameSubState = SubStateSaveLoadList;
     GameState.overlayMenuOpen = 1;
-    if (Hooks.openSaveLoadList)
-        Hooks.openSaveLoadList(mode);
+    TheGameScreen.ShowSaveLoadList(1, mode);
 }
 
 void CloseSaveLoadList() {
     if (GameState.overlayMenuOpen)
         return;
     GameSubState = SubStatePlaying;
-    Call(Hooks.closeSaveLoadList);
+    TheGameScreen.ShowSaveLoadList(0, TheGameScreen.saveLoadMode);
 }
 
 void OpenMapView() {
     GameSubState = SubStateMapView;
-    Call(Hooks.openMapPanel);
+    TheGameScreen.ShowMapPanel(1);
 }
 
 void ShowLevelMessage(LevelMessage* message) {
     GameSubState = SubStateLevelMessage;
     if (!message)
         return;
-    if (Hooks.showMessage)
-        Hooks.showMessage(message->text ? message->text->c_str() : "");
+    TheGameScreen.LoadMessage(message->text ? message->text->c_str() : "");
     message->Deactivate();
 }
 
@@ -333,7 +321,7 @@ void MessageStateInput() {
     if (!fireHeld && !KeyIsHeld(kKeyEscape))
         return;
     GameSubState = SubStatePlaying;
-    Call(Hooks.closeMessage);
+    TheGameScreen.LoadMessage(nullptr);
     ClearPressedKeys();
 }
 
@@ -342,7 +330,7 @@ void GameTick() {
         case SubStateMapView:
             if (GameActions::ActionMap()) {
                 GameSubState = SubStatePlaying;
-                Call(Hooks.closeMapPanel);
+                TheGameScreen.ShowMapPanel(0);
             }
             return;
         case SubStateLevelMessage:
@@ -351,7 +339,7 @@ void GameTick() {
         case SubStateExitMenu:
             if (GameState.overlayMenuOpen == 0) {
                 GameSubState = SubStatePlaying;
-                Call(Hooks.closeExitMenu);
+                TheGameScreen.ShowExitMenu(0);
             }
             return;
         case SubStateSaveLoadList:
@@ -378,7 +366,6 @@ void GameTick() {
     UpdateProjectiles();
     UpdateParticles(GameFrameCounter);
     TickAmbientSounds();
-    UpdateFloatingNumbers();
 
     Creature* hero = HeroCreature;
     if (!hero)
@@ -401,10 +388,10 @@ void GameTick() {
     UpdateBelt(*hero);
     if (UpdateEndCountdown(*hero))
         return;
-    if (KeyWasPressed(kKeyF6) && Hooks.saveGame)
-        Hooks.saveGame(0);
-    if (KeyWasPressed(kKeyF9) && Hooks.loadGame)
-        Hooks.loadGame(0);
+    if (KeyWasPressed(kKeyF6))
+        SaveGame(0);
+    if (KeyWasPressed(kKeyF9))
+        LoadGame(0);
 }
 
 void CheatInput(int character) {

@@ -5,25 +5,6 @@
 // Window thread only.
 #include <cstdint>
 
-// What the tick asks of the game screen (its exit menu, save/load list, map panel, message
-// window, game-over picture) and of the shop screen. Unset entries do nothing.
-struct GameScreenHooks {
-    void (*openExitMenu)() = nullptr;
-    void (*closeExitMenu)() = nullptr;
-    void (*openSaveLoadList)(int mode) = nullptr;  // 1 save, 0 load
-    void (*closeSaveLoadList)() = nullptr;
-    void (*openMapPanel)() = nullptr;
-    void (*closeMapPanel)() = nullptr;
-    void (*showMessage)(const char* text) = nullptr;
-    void (*closeMessage)() = nullptr;
-    void (*showGameOver)() = nullptr;
-    void (*openShop)() = nullptr;
-    int (*saveGame)(int slot) = nullptr;  // the quick save and load slot 0
-    int (*loadGame)(int slot) = nullptr;
-};
-
-void SetGameScreenHooks(const GameScreenHooks& hooks);
-
 inline constexpr int kCheatRingSize = 256;
 inline constexpr int kCheatWordCount = 6;
 inline constexpr int kEndCountdownFrames = 600;

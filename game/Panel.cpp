@@ -1,12 +1,22 @@
 #include "game/Panel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Engine/FramesHolder.h"
 #include "Engine/Log.h"
 #include "Engine/Random.h"
+#include "game/Creature.h"
+#include "game/EpisodeData.h"
+#include "game/GameState.h"
+#include "game/GameTick.h"
+#include "game/Level.h"
+#include "game/Startup.h"
+#include "game/Teleports.h"
+#include "game/Weapons.h"
 
 HudSurfaces Hud;
 const BeltIcon BeltIconTable[kBeltIconCount] = {
@@ -26,12 +36,174 @@ void LoadHudPicture(const char* path, Surface** out) {
         LogPrint("Panel: cannot load %s\n", path);
 }
 
+constexpr int kMapCell = 9;
+constexpr int kMaxBeltNumber = 1000;
+
+// A named sprite of a table drawn from its sheet with the colour key; nothing when either
+// is missing.
+void DrawSprite(Surface* target, Surface* sheet, const FramesHolder& frames, const char* name,
+                int x, int y) {
+    platform::Rect rect;
+    if (target && sheet && frames.GetRect(name, &rect))
+        target->BltFast(x, y, *sheet, &rect, true);
+}
+
+void DrawSpriteByIndex(Surface* target, int index, int x, int y) {
+    platform::Rect rect;
+    if (target && Hud.mapCells && MapCellFrames.GetRectByIndex(index, &rect))
+        target->BltFast(x, y, *Hud.mapCells, &rect, true);
+}
+
+const char* BeltIconFor(const char* itemName, Surface** icon) {
+    for (int i = 0; i < kBeltIconCount; ++i)
+        if (std::strcmp(BeltIconTable[i].itemName, itemName) == 0) {
+            *icon = Hud.beltIcons[static_cast<std::size_t>(i)];
+            return BeltIconTable[i].iconName;
+        }
+    *icon = nullptr;
+    return nullptr;
+}
+
+void DrawBeltSlots(Surface* target, const Creature& hero) {
+    for (int i = 0; i < kBeltSlots; ++i) {
+        const BeltSlot& slot = hero.weapons.slots[static_cast<std::size_t>(i)];
+        if (slot.level == 0)
+            continue;
+        const int x = 276 + 55 * i;
+        char name[sizeof slot.name + 1] = {};
+        std::memcpy(name, slot.name, sizeof slot.name);
+        int number = -1;
+        if (slot.isItem) {
+            Surface* icon = nullptr;
+            if (!BeltIconFor(name, &icon))
+                continue;
+            if (icon)
+                target->BltFast(x, 546, *icon, nullptr, false);
+            number = slot.ammo / 60;
+        } else {
+            Surface* icon = nullptr;
+            if (GetWeaponIcon(name, &icon) && icon)
+                target->BltFast(x, 546, *icon, nullptr, false);
+            if (hero.weapons.currentSlot == i)
+                DrawSprite(target, Hud.panelSprites, PanelFrames, "select_weapon", x, 546);
+            const WeaponDesc* desc = FindWeaponDesc(name, slot.level - 1);
+            if (!desc || !desc->unlimited)
+                number = slot.ammo;
+        }
+        if (number >= 0)
+            DrawNumber(target, x + 2, 577, std::min(number, kMaxBeltNumber), "weapondigits");
+    }
+}
+
 }  // namespace
+
+int HeartFillHeight(int health, int maximum, int h) {
+    if (maximum <= 0 || h <= 0)
+        return 0;
+    const std::int64_t height = static_cast<std::int64_t>(std::max(health, 0)) * h / maximum;
+    return static_cast<int>(std::clamp<std::int64_t>(height, 0, h));
+}
+
+void DrawHud(Surface* target) {
+    if (!target)
+        return;
+    if (Hud.panel)
+        target->BltFast(0, 486, *Hud.panel, nullptr, true);
+    const Creature* hero = HeroCreature;
+    // The gauge moves one point per frame toward the hero's hit points.
+    // Truncated, at least 0.
+    const int hp = hero && hero->hp > 0 ? static_cast<int>(std::min(hero->hp, 1e9f)) : 0;
+    if (DisplayedHealth < hp)
+        ++DisplayedHealth;
+    else if (DisplayedHealth > hp)
+        --DisplayedHealth;
+    platform::Rect heart;
+    if (Hud.panelSprites && PanelFrames.GetRect("heart_full", &heart)) {
+        const int h = heart.bottom - heart.top;
+        const float maximum = hero ? std::clamp(hero->maxHp, 0.0f, 1e9f) : 100.0f;
+        const int shown = HeartFillHeight(DisplayedHealth, static_cast<int>(maximum), h);
+        if (shown > 0) {
+            platform::Rect part = heart;
+            part.top = heart.bottom - shown;
+            target->BltFast(90, 550 + h - shown, *Hud.panelSprites, &part, true);
+        }
+    }
+    DrawNumber(target, 112, 566, GameState.lives, "digits1");
+    if (ShowFps && GameSubState == SubStatePlaying) {
+        const float fps = GetFps();
+        DrawNumber(target, 10, 20, fps >= 1e9f ? kMaxShownNumber : static_cast<int>(fps),
+                   "digits1");
+    }
+    DrawMiniMap(target, 210, 563);
+    if (hero)
+        DrawBeltSlots(target, *hero);
+    DrawNumber(target, 612, 556, GameState.score, "digits1");
+}
+
+void DrawMiniMap(Surface* target, int x, int y) {
+    DrawMapCells(target, CurrentMapColumn - 5, CurrentMapRow - 2, CurrentMapColumn + 4,
+                 CurrentMapRow + 2, x - 45, y - 18);
+}
+
+void DrawMapCells(Surface* target, int c0, int r0, int c1, int r1, int x, int y) {
+    if (!target || !Hud.mapCells)
+        return;
+    // The four passage marks follow "left", then the four wall marks.
+    int marks = MapCellFrames.FindIndex("left");
+    if (marks < 0 || marks + 7 >= MapCellFrames.Count())
+        marks = -1;
+    constexpr int kClosed[4] = {kMapLeftClosed, kMapRightClosed, kMapTopClosed, kMapBottomClosed};
+    auto inMap = [](int c, int r) { return c >= 0 && c < kMapColumns && r >= 0 && r < kMapRows; };
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            if (!inMap(c, r))
+                continue;
+            const int flags = EpisodeMapFlags[c + r * kMapColumns];
+            if (!(flags & kMapLevelExists))
+                continue;
+            const int px = x + kMapCell * (c - c0), py = y + kMapCell * (r - r0);
+            if (LevelVisited(c, r))
+                DrawSprite(target, Hud.mapCells, MapCellFrames, "cell_hasbeen", px, py);
+            else if (GameState.hasMap)
+                DrawSprite(target, Hud.mapCells, MapCellFrames, "cell_present", px, py);
+            else
+                continue;
+            if (c == CurrentMapColumn && r == CurrentMapRow)
+                DrawSprite(target, Hud.mapCells, MapCellFrames, "cell_current", px, py);
+            if (GameState.hasCompass && KeyAt(c, r))
+                DrawSprite(target, Hud.mapCells, MapCellFrames, "cell_key", px, py);
+            if (GameState.hasPendant && TeleportAt(c, r))
+                DrawSprite(target, Hud.mapCells, MapCellFrames, "cell_teleport", px, py);
+            if (marks >= 0)
+                for (int side = 0; side < 4; ++side)
+                    if (!(flags & kClosed[side]))
+                        DrawSpriteByIndex(target, marks + side, px, py);
+        }
+    if (marks < 0)
+        return;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            if (!inMap(c, r))
+                continue;
+            const int flags = EpisodeMapFlags[c + r * kMapColumns];
+            if (!(flags & kMapLevelExists) || !(LevelVisited(c, r) || GameState.hasMap))
+                continue;
+            const int px = x + kMapCell * (c - c0), py = y + kMapCell * (r - r0);
+            for (int side = 0; side < 4; ++side)
+                if (flags & kClosed[side])
+                    DrawSpriteByIndex(target, marks + 4 + side, px, py);
+        }
+}
 
 void LoadHudSurfaces() {
     ReleaseHudSurfaces();
+    // The digit strip and the panel picture are drawn with the magenta key.
     LoadHudPicture("fonts\\digits.pcx", &Hud.digits);
+    if (Hud.digits)
+        SetSurfaceColorKey(Hud.digits, kMagenta565);
     LoadHudPicture("panel\\panel.bmp", &Hud.panel);
+    if (Hud.panel)
+        SetSurfaceColorKey(Hud.panel, kMagenta565);
     LoadHudPicture("panel\\PanelSprites.bmp", &Hud.panelSprites);
     if (Hud.panelSprites)
         SetSurfaceColorKey(Hud.panelSprites, kMagenta565);

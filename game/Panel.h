@@ -43,7 +43,19 @@ extern FloatingNumber FloatingNumbers[kFloatingNumberSlots];
 // the eight belt icons. A missing file is logged and leaves that picture empty.
 void LoadHudSurfaces();
 void ReleaseHudSurfaces();
-// DrawHud(target) and DrawMiniMap(target, x, y) join here; not built yet.
+// The panel picture, the heart gauge, the lives, the frame rate (with ShowFps while
+// playing), the mini-map, the six belt slots and the score. A missing picture or sprite
+// skips only its own part.
+void DrawHud(Surface* target);
+// The 10 x 5 levels around the current one in 9 x 9 cells, centred on (x, y).
+void DrawMiniMap(Surface* target, int x, int y);
+// The episode map's cells of map columns c0..c1 and rows r0..r1 (inclusive; positions
+// outside the 80 x 40 map are skipped), the level (c, r) at (x + 9 (c - c0), y + 9 (r - r0)):
+// visited levels, and with the map item every present level, with their marks for the
+// current level, keys (compass), teleports (pendant) and open sides; then the wall marks.
+void DrawMapCells(Surface* target, int c0, int r0, int c1, int r1, int x, int y);
+// The height of the heart gauge's drawn part: health x h / maximum, kept within 0..h.
+int HeartFillHeight(int health, int maximum, int h);
 
 // Draws value (clamped to 0..999999999) with the named sprite of DigitsFrames at (x, y),
 // without leading zeros; 0 shows one digit.

@@ -10,7 +10,7 @@ packages=(
   libdevil-dev libjpeg62-turbo-dev libssl-dev
   libopenmpt-dev libcurl4-openssl-dev libimgui-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core libclang-rt-14-dev
-  libx11-dev xvfb
+  libx11-dev xvfb xdotool
 )
 
 missing=()

@@ -35,12 +35,5 @@ foreach(source IN LISTS kr2_level_sources)
   kr2_demo_generated(${rel})
 endforeach()
 
-# The lift picture every lift of the demo episode draws ("Lift name" is empty, so "Lift1").
-add_custom_command(
-  OUTPUT ${KR2_DEMO_GENERATED_DIR}/Lifts/Lift1.bmp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KR2_DEMO_GENERATED_DIR}/Lifts
-  COMMAND kr2picture bmp24 ${KR2_DEMO_GENERATED_DIR}/Lifts/Lift1.bmp 128 32
-  DEPENDS kr2picture
-  COMMENT "Drawing the demo lift picture"
-  VERBATIM)
-kr2_demo_generated(Lifts/Lift1.bmp)
+# The lift picture every lift of the demo episode draws ("Lift name" is empty, so "Lift1")
+# is drawn with the game screen's pictures (demo/game/game.cmake).

@@ -139,8 +139,12 @@ protected:
     std::string Output(const std::string& name = "output.txt") {
         return testsupport::ReadFile(root / name);
     }
-    std::string Log() { return testsupport::ReadFile(runDir + "/Log.txt"); }
-    std::string Ini() { return testsupport::ReadFile(runDir + "/Kestrunde2.ini"); }
+    std::string Log() {
+        return testsupport::ReadFile(runDir + "/Log.txt");
+    }
+    std::string Ini() {
+        return testsupport::ReadFile(runDir + "/Kestrunde2.ini");
+    }
 
     // A captured frame of the run; an empty image when it is missing or unreadable.
     platform::RgbaImage Capture(const std::string& name) {
@@ -151,6 +155,17 @@ protected:
         return image ? *image : platform::RgbaImage{};
     }
 };
+
+// The screens a log says were switched to, in order.
+inline std::vector<std::string> Switches(const std::string& log) {
+    std::vector<std::string> names;
+    const std::string mark = "Screen switched to ";
+    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const auto start = at + mark.size();
+        names.push_back(log.substr(start, log.find('\n', start) - start));
+    }
+    return names;
+}
 
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

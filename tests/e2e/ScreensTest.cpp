@@ -12,18 +12,9 @@ using e2e::IsArrow;
 using e2e::IsWhite;
 using e2e::IsYellow;
 using e2e::PixelAt;
+using e2e::Switches;
 
 // The screens switched to, in order, from the log.
-std::vector<std::string> Switches(const std::string& log) {
-    std::vector<std::string> names;
-    const std::string mark = "Screen switched to ";
-    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        const auto start = at + mark.size();
-        names.push_back(log.substr(start, log.find('\n', start) - start));
-    }
-    return names;
-}
-
 // The arrow cell of a menu row: x 268..300, y 258 + 35 row.
 int ArrowPixels(const platform::RgbaImage& image, int row) {
     return CountPixels(image, 268, 258 + 35 * row, 300, 290 + 35 * row, IsArrow);

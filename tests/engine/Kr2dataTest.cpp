@@ -138,3 +138,17 @@ TEST_F(Kr2dataTest, DemoArchiveServesTheEditorSettings) {
     ini.GetString("Editor settings", "Last workspace", "", path, sizeof path);
     EXPECT_STREQ(path, "Levels\\Castle\\episode.ini");
 }
+
+TEST_F(Kr2dataTest, FramesPrintsEachSpriteAsTheGameReadsIt) {
+    WriteFile("cells.ini",
+              "[Sprite 1]\nname = cell_present\nrectsx = 9, 0, 9, 9\n"
+              "[Sprite 2]\nname=left\nrect=1 2,30 40\n"
+              "[Sprite 4]\nname=unreached\nrectsx=0,0,1,1\n");
+    const ToolRun frames = Kr2data({"frames", "cells.ini"});
+    EXPECT_EQ(frames.status, 0);
+    EXPECT_EQ(frames.out,
+              "0 cell_present 9 0 18 9 (9 x 9)\n"
+              "1 left 1 2 30 40 (29 x 38)\n"
+              "2 sprites\n");
+    EXPECT_EQ(Kr2data({"frames", "none.ini"}).status, 1);
+}

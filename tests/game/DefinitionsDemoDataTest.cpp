@@ -19,9 +19,9 @@ protected:
 
 TEST_F(DefinitionsDemoData, EveryItemLoadsWithItsPictures) {
     ASSERT_EQ(LoadItems(), 1);
-    EXPECT_EQ(NextItemDef, 11);
+    EXPECT_EQ(NextItemDef, 12);
     for (const char* name : {"Gold", "GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple",
-                             "KeyMain", "Food", "Surprise", "Teleport"}) {
+                             "KeyMain", "Food", "Surprise", "Teleport", "ArrowRight"}) {
         const ItemDef* def = FindItemDef(name);
         ASSERT_NE(def, nullptr) << name;
         EXPECT_GT(def->score, 0) << name;

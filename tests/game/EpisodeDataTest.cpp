@@ -218,10 +218,12 @@ TEST_F(EpisodeDataTest, DemoEpisodeLoadsFromTheArchive) {
     EXPECT_EQ(Elements[FindElement("Wall01")].picture.bits, 16);
     EXPECT_EQ(Elements[FindElement("Spikes")].hostile, 10);
 
-    ASSERT_NE(LevelTable[0], nullptr);
-    ASSERT_NE(LevelTable[1], nullptr);
-    ASSERT_NE(LevelTable[kMapColumns], nullptr);
-    EXPECT_EQ(LevelTable[1 + kMapColumns], nullptr);
+    // Six levels on a map of three by two.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            ASSERT_NE(LevelTable[column + row * kMapColumns], nullptr) << column << "," << row;
+    EXPECT_EQ(LevelTable[3], nullptr);
+    EXPECT_EQ(LevelTable[2 * kMapColumns], nullptr);
     EXPECT_EQ(GateList.count, 1);
     EXPECT_EQ(GateList.columns[0], 1);
     EXPECT_EQ(LevelTable[1]->exitLevel, 1);

@@ -2,6 +2,7 @@
 // "Back", and the start of the chosen episode.
 #include "EpisodeStartFixture.h"
 #include "game/screens/EpisodeScreen.h"
+#include "game/screens/GameScreen.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(EpisodeScreenTest, ChoosingAnEpisodeStartsItWithTheChosenHero) {
     ChooseHero(1);
     EpisodeSelection = 1;
     Frame({kKeyEnter});
-    EXPECT_EQ(CurrentScreen(), &TheLoadScreen);
+    EXPECT_EQ(CurrentScreen(), &TheGameScreen);
     EXPECT_TRUE(SessionRunning);
     EXPECT_STREQ(GameState.folder, "Levels\\Forest");
     EXPECT_EQ(std::u16string(GameState.displayName), u"Forest");

@@ -5,6 +5,8 @@
 #include "EpisodeStartFixture.h"
 #include "engine/FakeMusicBackend.h"
 #include "game/Level.h"
+#include "game/screens/GameScreen.h"
+#include "game/screens/LoadingScreen.h"
 #include "platform/Audio.h"
 
 namespace {
@@ -204,7 +206,10 @@ TEST_F(EpisodesTest, StartEpisodeResetsTheStateRecordsTheFileCountAndLogs) {
     EXPECT_EQ(PanelFrames.Count(), 1);
     // The loading screen was shown with the recorded count.
     EXPECT_EQ(TheLoadScreen.filesExpected, 40);
-    EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheMenuScreen);
+    // The game screen is shown over the loading screen.
+    EXPECT_EQ(CurrentScreen(), &TheGameScreen);
+    EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 1), &TheLoadScreen);
+    EXPECT_EQ(ScreenStackEntry(ScreenStackTop() - 2), &TheMenuScreen);
 
     // Files counted from the reset: the count file, the loading screen's three pictures,
     // Monsters.ini, CreaturesHP.ini and the hero's animation set, each weapon's shot set,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Engine/DataFile.h"
 #include "Engine/Input.h"
@@ -40,7 +41,6 @@ protected:
         GameSubState = SubStatePlaying;
         SessionRunning = true;
         GameFrameCounter = 0;
-        SetGameScreenHooks({});
         ResetGameTick();
         std::memset(KeyState, 0, sizeof KeyState);
         std::memset(KeyPressed, 0, sizeof KeyPressed);
@@ -136,16 +136,17 @@ TEST_F(GameTickTest, ADeathSpendsASpareLifeAndWithoutOneSetsGameOverOnce) {
     EXPECT_EQ(hero->state, StateOnGround);
     EXPECT_EQ(GameState.gameOver, 0);
 
-    int shown = 0;
-    static int* counter = nullptr;
-    counter = &shown;
-    GameScreenHooks hooks;
-    hooks.showGameOver = [] { ++*counter; };
-    SetGameScreenHooks(hooks);
+    // The game-over picture is drawn once: one prerender.
+    folder.ClearLog();
     hero->hp = 0;
     GameTick();
     GameTick();
     EXPECT_EQ(GameState.gameOver, 1);
+    const std::string& log = folder.log();
+    int shown = 0;
+    for (auto at = log.find("Prerender FPS"); at != std::string::npos;
+         at = log.find("Prerender FPS", at + 1))
+        ++shown;
     EXPECT_EQ(shown, 1);
 }
 
@@ -158,17 +159,14 @@ TEST_F(GameTickTest, ALevelWithoutMonstersAndItsExitFlagEndsTheSessionAfter600Fr
     EXPECT_EQ(GameState.endCountdown, 1);
     EXPECT_TRUE(SessionRunning);
     // The tick ends with the switch: the quick save key of that frame is not read.
-    static int saves = 0;
-    saves = 0;
-    GameScreenHooks hooks;
-    hooks.saveGame = [](int) { return ++saves; };
-    SetGameScreenHooks(hooks);
+    folder.ClearLog();
     KeyPressed[64] = 1;  // F6
     GameTick();
     EXPECT_EQ(GameState.endCountdown, 0);
     EXPECT_FALSE(SessionRunning) << "the session ends as completed";
     EXPECT_EQ(CurrentScreen(), &TheCompletedScreen);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(folder.log().find("No game to save"), std::string::npos);
+    EXPECT_FALSE(testsupport::FileExists("game0.sav"));
 }
 
 TEST_F(GameTickTest, ADeadHeroStartsNoCountdown) {
@@ -265,13 +263,9 @@ TEST_F(GameTickTest, AnExitTeleportWorksWhileDisabledOnlyOnceTheMainKeysAreFound
     EXPECT_EQ(hero->y, 162);
 }
 
-int ShopsOpened = 0;
-
+// The shop branch plays the teleport sound and starts the pause; the shop screen itself is
+// not built yet.
 TEST_F(GameTickTest, ATeleportWithoutADestinationDoesNothingButTheShopStillOpens) {
-    ShopsOpened = 0;
-    GameScreenHooks hooks;
-    hooks.openShop = [] { ++ShopsOpened; };
-    SetGameScreenHooks(hooks);
     Teleport* t = AddTeleport(3, 4, kHeroX - 32, kHeroY - 40, 7);
     ASSERT_NE(t, nullptr);
     t->disabled = 0;
@@ -288,8 +282,6 @@ TEST_F(GameTickTest, ATeleportWithoutADestinationDoesNothingButTheShopStillOpens
             EXPECT_EQ(TeleportUsed, type == kTeleportShop) << "the sound and the pause";
         }
     }
-    EXPECT_EQ(ShopsOpened, 2);
-    SetGameScreenHooks({});
     TeleportUsed = false;
 }
 

@@ -21,20 +21,12 @@
 
 namespace {
 
+using picture::FillDisc;
 using picture::Lerp;
 using picture::RgbPicture;
 using picture::SmoothNoise;
 
 constexpr std::uint32_t kKey = 0xFF00FF;
-
-void Disc(RgbPicture& p, double cx, double cy, double r, std::uint32_t colour) {
-    for (int y = std::max(0, static_cast<int>(cy - r));
-         y <= std::min(p.height - 1, static_cast<int>(cy + r)); ++y)
-        for (int x = std::max(0, static_cast<int>(cx - r));
-             x <= std::min(p.width - 1, static_cast<int>(cx + r)); ++x)
-            if (std::hypot(x - cx, y - cy) <= r)
-                p.at(x, y) = colour;
-}
 
 void Ring(RgbPicture& p, double cx, double cy, double r0, double r1, std::uint32_t colour) {
     for (int y = 0; y < p.height; ++y)
@@ -83,7 +75,7 @@ RgbPicture Tollum() {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 350; ++x)
             p.at(x, y) = Lerp(0x3A2814, 0x8A6030, SmoothNoise(x / 12.0, y / 30.0, 7));
-    for (int i = 0; i < 5; ++i) Disc(p, 45 + i * 65, 50, 26, Lerp(0xC09020, 0xFFF0A0, i / 4.0));
+    for (int i = 0; i < 5; ++i) FillDisc(p, 45 + i * 65, 50, 26, Lerp(0xC09020, 0xFFF0A0, i / 4.0));
     return p;
 }
 
@@ -94,9 +86,9 @@ RgbPicture Gems(int w, int h, int seed) {
     for (int i = 0; i < 6; ++i) {
         const double cx = 40 + (i * 97 + seed * 31) % (w - 80),
                      cy = 40 + (i * 53 + seed * 17) % (h - 80);
-        Disc(p, cx, cy, 22, Lerp(colours[i % 4], 0x000000, 0.4));
-        Disc(p, cx - 3, cy - 3, 17, colours[i % 4]);
-        Disc(p, cx - 8, cy - 8, 5, 0xFFFFFF);
+        FillDisc(p, cx, cy, 22, Lerp(colours[i % 4], 0x000000, 0.4));
+        FillDisc(p, cx - 3, cy - 3, 17, colours[i % 4]);
+        FillDisc(p, cx - 8, cy - 8, 5, 0xFFFFFF);
     }
     return p;
 }
@@ -119,7 +111,7 @@ RgbPicture Icon(int kind, std::uint32_t colour) {
     switch (kind) {
         case 0:  // pin
             picture::FillRect(p, 30, 14, 4, 44, 0xC0C0C8);
-            Disc(p, 32, 14, 9, colour);
+            FillDisc(p, 32, 14, 9, colour);
             break;
         case 1:  // bowl
             for (int y = 30; y < 56; ++y)
@@ -143,7 +135,7 @@ RgbPicture Icon(int kind, std::uint32_t colour) {
             break;
         default:  // ring
             Ring(p, 32, 34, 13, 21, colour);
-            Disc(p, 32, 12, 7, 0xF0F0FF);
+            FillDisc(p, 32, 12, 7, 0xF0F0FF);
             break;
     }
     return p;
@@ -155,7 +147,7 @@ RgbPicture Figure(int w, int h, std::uint32_t body, std::uint32_t beard, int pha
     RgbPicture p = picture::MakeRgb(w, h, kKey);
     const int cx = w / 2;
     picture::FillRect(p, cx - w / 5, h / 3, 2 * w / 5, h / 3, body);
-    Disc(p, cx, h / 4.0, w / 6.0, 0xE8B890);
+    FillDisc(p, cx, h / 4.0, w / 6.0, 0xE8B890);
     picture::FillRect(p, cx - w / 8, h / 4 + 2, w / 4, h / 6, beard);
     const int swing = (phase % 4 - 1) * w / 12;
     picture::FillRect(p, cx - w / 6 + swing, 2 * h / 3, w / 8, h / 3, 0x402818);

@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace picture {
@@ -293,6 +294,15 @@ void Checker(RgbPicture& p, int cell, std::uint32_t a, std::uint32_t b) {
             p.at(x, y) = ((x / cell + y / cell) & 1) ? b : a;
         }
     }
+}
+
+void FillDisc(RgbPicture& p, double cx, double cy, double r, std::uint32_t colour) {
+    for (int y = std::max(0, static_cast<int>(cy - r));
+         y <= std::min(p.height - 1, static_cast<int>(cy + r)); ++y)
+        for (int x = std::max(0, static_cast<int>(cx - r));
+             x <= std::min(p.width - 1, static_cast<int>(cx + r)); ++x)
+            if (std::hypot(x - cx, y - cy) <= r)
+                p.at(x, y) = colour;
 }
 
 }  // namespace picture

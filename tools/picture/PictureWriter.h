@@ -43,5 +43,7 @@ std::vector<std::uint8_t> WriteJpeg(const RgbPicture& picture, int quality, bool
 void FillRect(RgbPicture& p, int x, int y, int w, int h, std::uint32_t colour);
 void VerticalGradient(RgbPicture& p, std::uint32_t top, std::uint32_t bottom);
 void Checker(RgbPicture& p, int cell, std::uint32_t a, std::uint32_t b);
+// The pixels within r of (cx, cy), cut to the picture.
+void FillDisc(RgbPicture& p, double cx, double cy, double r, std::uint32_t colour);
 
 }  // namespace picture

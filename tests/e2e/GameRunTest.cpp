@@ -1,0 +1,124 @@
+// End-to-end runs of a game of the demo episode: from the menu through the hero and episode
+// choice onto the game screen, the level message, walking, the map view, the exit menu, the
+// end of the episode (by the cheat words), the completed screen and the high-score name
+// entry (the Castle is the demo's only episode, so the end screen comes between).
+// Screen switches from the log, the panel, the hero and the overlays from captured
+// frames, the score from the table file.
+#include <cstdint>
+
+#include "ProgramRun.h"
+
+namespace {
+
+using e2e::B;
+using e2e::Contains;
+using e2e::CountPixels;
+using e2e::G;
+using e2e::R;
+using e2e::Switches;
+
+// The panel's gold digits and the mini-map's current-level frame (0xFFE040 and lighter).
+bool IsGold(std::uint32_t c) {
+    return R(c) > 0xD0 && G(c) > 0x90 && B(c) < 0x90;
+}
+bool IsHeartRed(std::uint32_t c) {
+    return R(c) > 0x90 && G(c) < 0x70 && B(c) < 0x70;
+}
+// The first hero's coat (0x2060C0); the level's water is darker.
+bool IsHeroCoat(std::uint32_t c) {
+    return R(c) < 0x40 && G(c) > 0x50 && G(c) < 0x70 && B(c) > 0xB0;
+}
+// The overlays' text colour 0xAF7000.
+bool IsOverlayText(std::uint32_t c) {
+    return R(c) > 0x98 && R(c) < 0xC0 && G(c) > 0x60 && G(c) < 0x80 && B(c) < 0x20;
+}
+bool IsParchment(std::uint32_t c) {
+    return R(c) > 0xB0 && G(c) > 0x90 && B(c) > 0x50 && B(c) < 0xB8 && R(c) > B(c) + 0x30;
+}
+
+// Title, menu "Menu_Begin", the first hero, the first episode ("Castle"); the level message
+// at the start closes with fire (Left Ctrl).
+const char* const kToTheGame =
+    "10 press Space\n"
+    "30 press Return\n"
+    "50 press Return\n"
+    "80 press Return\n"
+    "150 press Left Ctrl\n";
+
+class GameRun : public e2e::ProgramRun {};
+
+TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
+    ASSERT_EQ(RunScript(std::string(kToTheGame) + "170 capture start.png\n"
+                                                  "180 keydown Right\n"
+                                                  "240 keyup Right\n"
+                                                  "250 capture walked.png\n"
+                                                  "260 press Tab\n"
+                                                  "280 capture map.png\n"
+                                                  "290 press Tab\n"
+                                                  "310 press Escape\n"
+                                                  "340 capture exit.png\n"
+                                                  "350 press Escape\n"
+                                                  "370 text plankwurd\n"
+                                                  "380 text muzzip\n"
+                                                  "480 capture completed.png\n"
+                                                  "500 press Return\n"
+                                                  "540 capture end.png\n"
+                                                  "580 press Return\n"
+                                                  "610 capture entry.png\n"
+                                                  "640 text Gimli\n"
+                                                  "650 press Return\n"
+                                                  "680 capture table.png\n"
+                                                  "700 close\n"),
+              0)
+        << Output();
+    const std::string log = Log();
+    EXPECT_EQ(Switches(log), (std::vector<std::string>{
+                                 "TitleScreen", "MenuScreen", "EpisodeScreen", "LoadScreen",
+                                 "GameScreen", "CompletedScreen", "EndScreen", "ScoreScreen"}))
+        << log;
+    EXPECT_TRUE(Contains(log, "Game started")) << log;
+    EXPECT_FALSE(Contains(log, "not started")) << log;
+    EXPECT_FALSE(Contains(log, "Can't load FramesHolder")) << log;
+
+    // The panel: the heart, one spare life and the score 0 in gold digits, the mini-map's
+    // frame of the current level in its middle.
+    const auto start = Capture("start.png");
+    ASSERT_EQ(start.width, 800);
+    EXPECT_GT(CountPixels(start, 90, 550, 114, 574, IsHeartRed), 60);
+    EXPECT_GT(CountPixels(start, 112, 566, 124, 582, IsGold), 15);
+    EXPECT_GT(CountPixels(start, 612, 556, 624, 572, IsGold), 15);
+    EXPECT_EQ(CountPixels(start, 625, 556, 700, 572, IsGold), 0);  // one digit only
+    EXPECT_GE(CountPixels(start, 212, 565, 217, 570, IsGold), 9);
+    // The hero stands at the start and walks right while the key is held.
+    const int before = CountPixels(start, 230, 380, 320, 480, IsHeroCoat);
+    EXPECT_GT(before, 50);
+    const auto walked = Capture("walked.png");
+    EXPECT_LT(CountPixels(walked, 230, 380, 320, 480, IsHeroCoat), before / 4);
+    EXPECT_GT(CountPixels(walked, 320, 380, 700, 480, IsHeroCoat), 50);
+
+    // The map view and the exit menu: parchment with the overlay texts.
+    const auto map = Capture("map.png");
+    EXPECT_TRUE(IsParchment(e2e::PixelAt(map, 400, 400)));
+    EXPECT_GT(CountPixels(map, 100, 140, 330, 170, IsOverlayText), 100);
+    const auto exitMenu = Capture("exit.png");
+    EXPECT_TRUE(IsParchment(e2e::PixelAt(exitMenu, 600, 250)));
+    EXPECT_GT(CountPixels(exitMenu, 170, 130, 420, 360, IsOverlayText), 500);
+
+    // "plankwurd" gave 10000 gold, "muzzip" ended the episode: the name entry put the
+    // cheater's score in the table.
+    const std::string table = testsupport::ReadFile(runDir + "/kr2.hsc");
+    ASSERT_EQ(table.size(), 720u);
+    bool found = false;
+    for (int rank = 0; rank < 10; ++rank) {
+        const std::string name = table.substr(static_cast<std::size_t>(rank) * 72, 5);
+        std::uint32_t score = 0;
+        for (int i = 0; i < 4; ++i)
+            score |= static_cast<std::uint32_t>(static_cast<unsigned char>(
+                         table[static_cast<std::size_t>(rank) * 72 + 64 + i]))
+                     << (8 * i);
+        found = found || (name == "Gimli" && score == 10000);
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
