@@ -714,7 +714,6 @@ int InitApp() {
     frameHooks.pollControls = PollControlState;
     frameHooks.loadScreenConfig = LoadScreenConfigHook;
     SetFrameLoopHooks(frameHooks);
-    ConnectInputPoll();
     ConnectLevelStages();
     ConnectHighScores();
     ConnectArena();

@@ -1,7 +1,6 @@
 #include "arcade/FrameLoop.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -38,7 +37,6 @@ namespace {
 FrameLoopHooks hooks;
 
 constexpr float kLeaveHistoryStart = 5.0f;
-constexpr int kPaceSamples = 60;
 constexpr int kDefaultRefreshHz = 60;
 
 struct PaceState {
@@ -60,31 +58,6 @@ void LoadNextConfig() {
 
 void ShowFlipError() {
     r3d_MessageBox(r3d_GetErrorText(), "Error", 0);
-}
-
-// Sleep(0): gives up the rest of the time slice. Under virtual time nothing else would
-// move the clock, so a millisecond passes instead.
-void YieldSlice() {
-    platform::SleepMs(platform::VirtualTimeEnabled() ? 1 : 0);
-}
-
-// IDirectDraw4::WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN): waits for the start of the
-// display's next refresh, at the display's rate (60 Hz when it does not say).
-void WaitForVerticalBlank() {
-    const int hz = platform::DisplayRefreshRate();
-    const std::uint64_t period =
-        1000000u / static_cast<std::uint64_t>(hz > 0 ? hz : kDefaultRefreshHz);
-    const std::uint64_t next = (platform::TimeUs() / period + 1) * period;
-    while (true) {
-        const std::uint64_t now = platform::TimeUs();
-        if (now >= next)
-            return;
-        const std::uint64_t ms = (next - now) / 1000;
-        if (ms > 0)
-            platform::SleepMs(static_cast<std::uint32_t>(ms));
-        else
-            YieldSlice();
-    }
 }
 
 // Fills the back buffer with black, which is 0 in every pixel layout.
@@ -294,38 +267,32 @@ int CompareDrawDepth(const DrawListEntry& a, const DrawListEntry& b) {
 int PaceFrame() {
     if (!pace.calibrated) {
         pace.calibrated = true;
-        // The microsecond counter always has a frequency, so pacing stays enabled.
-        std::array<std::uint64_t, kPaceSamples> samples{};
-        for (auto& s : samples) {
-            const std::uint64_t before = platform::TimeUs();
-            WaitForVerticalBlank();
-            s = platform::TimeUs() - before;
-        }
-        bool swapped = true;
-        while (swapped) {
-            swapped = false;
-            for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
-                if (samples[i] < samples[i + 1]) {
-                    std::swap(samples[i], samples[i + 1]);
-                    swapped = true;
-                }
-            }
-        }
-        pace.period = samples[kPaceSamples / 2];
+        // The period is the display's refresh period as the system reports it (60 Hz when it
+        // does not say); the microsecond counter always runs, so pacing stays enabled.
+        const int hz = platform::DisplayRefreshRate();
+        pace.period = 1000000u / static_cast<std::uint64_t>(hz > 0 ? hz : kDefaultRefreshHz);
         pace.previous = 0;
         char line[64];
         std::snprintf(line, sizeof line, "%llu<---timer set at\n",
                       static_cast<unsigned long long>(pace.period));
         DebugOutput(line);
-        // The process and its thread run at normal priority, which they already have here.
     }
     if (!pace.enabled)
         return 0;
+    // A swap that waits for the refresh paces the frames itself.
+    platform::Device3D* device = _r3d_Dev();
+    if (device != nullptr && device->PresentWaitsForRefresh()) {
+        pace.previous = platform::TimeUs();
+        return 1;
+    }
+    // Otherwise sleep until one period has passed since the previous release.
+    const std::uint64_t target = pace.previous + pace.period;
     std::uint64_t now = platform::TimeUs();
-    do {
+    while (now <= target) {
+        const std::uint64_t ms = (target - now) / 1000;
+        platform::SleepMs(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(ms, 1, 1000)));
         now = platform::TimeUs();
-        YieldSlice();
-    } while (!(now > pace.previous + pace.period));
+    }
     pace.previous = now;
     return 1;
 }

@@ -95,11 +95,12 @@ bool AddToDrawList(_R3D_MATRIX* matrix, int model, int polygons);
 void SortDrawListFrom(int first);
 // 1 when a's position z is smaller than b's, otherwise -1 (never 0).
 int CompareDrawDepth(const DrawListEntry& a, const DrawListEntry& b);
-// Holds the frame until one measured refresh period has passed since the previous
-// release. 1, or 0 when pacing is unavailable.
+// Holds the frame until one refresh period of the display has passed since the previous
+// release, sleeping (not spinning); at once when the 3D device's swap waits for the refresh
+// itself. 1, or 0 when pacing is unavailable.
 int PaceFrame();
-// The measured refresh period, in microseconds of the performance counter (0 before the
-// first PaceFrame).
+// The refresh period in microseconds of the performance counter (0 before the first
+// PaceFrame).
 std::uint64_t PacePeriod();
 
 // Back to the start values (tests).

@@ -5,9 +5,7 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
-#include "arcade/GameObject.h"
 #include "arcade/ScreenConfig.h"
-#include "arcade/TextEffect.h"
 
 std::int32_t JoystickDisabled = 0;
 
@@ -177,23 +175,6 @@ void PollControls(ControlRecord& state) {
 
 void PollControlState() {
     PollControls(ControlState);
-}
-
-namespace {
-
-// F8 with F9: every text effect of TextList goes. (The aliens of AlienList go here too,
-// deleted without an explosion, once the aliens run in the global list.)
-void ClearStageByKeys() {
-    TextList.Clear();
-}
-
-}  // namespace
-
-void ConnectInputPoll() {
-    InputPollHooks connected = hooks;
-    connected.clearStage = ClearStageByKeys;
-    connected.sceneObjectsEmpty = [] { return SceneObjectList.Empty(); };
-    SetInputPollHooks(connected);
 }
 
 void ResetInputPoll() {

@@ -83,9 +83,6 @@ extern std::int32_t JoystickDisabled;
 void PollControls(ControlRecord& state);
 // The frame loop's entry: PollControls(ControlState).
 void PollControlState();
-// Connects the poll to the running game: F8 with F9 clears the stage's lists, and the
-// cursor is re-centred only while SceneObjectList is empty. The other entries stay.
-void ConnectInputPoll();
 
 // Back to the start values (tests).
 void ResetInputPoll();

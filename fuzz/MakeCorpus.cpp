@@ -458,6 +458,13 @@ int main(int argc, char** argv) {
     w.Seeds("high_score_file", {Concat({Bytes{0x10, 0x27, 0, 0}, table(10, 0)}),
                                 Concat({Bytes{0xFF, 0xFF, 0xFF, 0x7F}, table(3, 0)}),
                                 Concat({Bytes{0, 0, 0, 0}, table(10, 'N')})});
+    w.Seeds("save_file",
+            {FromText("\x01[save game]\nepisode = 0\nhero    = 2\nlevel_x = 3\nlevel_y = 1\n"
+                      "\n\n[belt_slot_0]\nname  = Axe\nitem  = 0\nmana  = 5\nlevel = 1\n"
+                      "\n[visited screens]\n3_1=1\n\n[keys]\nkey 0 = 3,1,40,50,0\n"
+                      "\n[taken items]\n3_1_10_20=1\n\n\n"),
+             FromText(std::string("\0", 1) +
+                      "d41d8cd98f00b204e9800998ecf8427e\n[save game]\nepisode = 1\n")});
     w.Seeds("model_section",
             {FromText("<MODEL FILE_NAME=\"a.mdl\" NAME=\"ship\" COLOR1=\"00FF00\" SCALE=\"2\">\n"
                       "<MODEL FILE_NAME=\"v*.mdl\" NAME=\"a\" TIMES=\"3\" RED2=\"10\">\n"

@@ -214,6 +214,9 @@ public:
     // client area from its top left). fullScreenFlip: a page flip, waiting for the vertical
     // blank; kResultSurfaceLost when the surfaces are lost.
     virtual Result3D Present(const Rect3D& src, const Rect3D& dst, bool fullScreenFlip) = 0;
+    // Whether Present itself waits for the display's refresh (a synchronised swap), so that
+    // the caller need not pace its frames. False unless the device knows it does.
+    virtual bool PresentWaitsForRefresh() { return false; }
     // flags: 1 colour (to colour 0x00RRGGBB), 2 depth (to depth).
     virtual Result3D Clear(const Rect3D& rect, std::uint32_t flags, std::uint32_t color,
                            float depth) = 0;

@@ -21,6 +21,7 @@ public:
     std::vector<PixelFormat3D> textureFormats;  // default: codes 0..5
     int backBufferCode = 4;
     bool lost = false;
+    bool swapWaits = false;  // PresentWaitsForRefresh
     int messageBoxAnswer = kIdOk;
     // The call named name fails with result; times < 0: always, else that many times.
     void Fail(const std::string& name, Result3D result = kResultGeneric, int times = -1);
@@ -67,6 +68,7 @@ public:
     Result3D RestoreAllSurfaces() override;
     std::vector<PixelFormat3D> EnumTextureFormats() override;
     Result3D Present(const Rect3D& src, const Rect3D& dst, bool fullScreenFlip) override;
+    bool PresentWaitsForRefresh() override { return swapWaits; }
     Result3D Clear(const Rect3D& rect, std::uint32_t flags, std::uint32_t color,
                    float depth) override;
     Result3D LockBackBuffer(Lock3D& lock) override;

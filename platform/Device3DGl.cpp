@@ -481,10 +481,10 @@ public:
         Rect3D s = fullScreenFlip ? Rect3D{0, 0, width_, height_} : src;
         int dw = fullScreenFlip ? winW : dst.Width();
         int dh = fullScreenFlip ? winH : dst.Height();
-        int interval = fullScreenFlip ? 1 : 0;
-        if (interval != swapInterval_) {
-            SDL_GL_SetSwapInterval(interval);
-            swapInterval_ = interval;
+        // Every swap waits for the refresh where the driver can do it, in a window too.
+        if (swapInterval_ == -2) {
+            swapWaits_ = SDL_GL_SetSwapInterval(1) == 0;
+            swapInterval_ = 1;
         }
         fbo_.bindFramebuffer(GL_READ_FRAMEBUFFER, fboName_);
         if (ScriptedSessionActive()) {
@@ -499,6 +499,12 @@ public:
         SDL_GL_SwapWindow(window_);
         fbo_.bindFramebuffer(GL_FRAMEBUFFER, fboName_);
         return glGetError() == GL_NO_ERROR ? kResultOk : kResultGeneric;
+    }
+
+    bool PresentWaitsForRefresh() override {
+        // A scripted run keeps its own clock: its frames are paced on that clock, the same
+        // way on every machine.
+        return swapWaits_ && !ScriptedSessionActive();
     }
 
     Result3D Clear(const Rect3D& rect, std::uint32_t flags, std::uint32_t color,
@@ -1109,7 +1115,8 @@ private:
     bool light_ = false;
     bool lost_ = false;
     bool inScene_ = false;
-    int swapInterval_ = -2;
+    int swapInterval_ = -2;  // -2: not set for this context yet
+    bool swapWaits_ = false;
 
     GLuint fboName_ = 0;
     GLuint colorTex_ = 0;

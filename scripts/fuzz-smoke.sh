@@ -12,6 +12,7 @@ seconds="${1:-${FUZZ_TIME:-20}}"
 targets=(data_archive ini_file block_text script resource_archive packed_block
   pack_round_trip rescale image text_table frames_holder animation_set ogg model_file
   credits_text markup_tag arcade_sound level_file episode_list definitions high_score_file
+  save_file
   model_section default_weapons glyph_list object_definition alien_definition
   surface_load screen_config episode_start text_font music)
 # FUZZ_TARGETS="a b" runs only those.

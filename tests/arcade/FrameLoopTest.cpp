@@ -152,6 +152,15 @@ TEST_F(FrameLoop, PauseFreezesEverythingButThePoll) {
     EXPECT_EQ(fake_stages.runs, 2);
 }
 
+TEST_F(FrameLoop, AppFrameRunsNoFrameOnceTheExitIsAskedFor) {
+    AppState = APP_LOADING;
+    EXPECT_EQ(AppFrame(), 1);
+    EXPECT_EQ(fake_stages.polls, 1);
+    ExitRequested = 1;
+    EXPECT_EQ(AppFrame(), 1);
+    EXPECT_EQ(fake_stages.polls, 1);
+}
+
 TEST_F(FrameLoop, ControlsAreNotPolledWhileAHighScoreProcessRuns) {
     AppState = APP_LOADING;
     fake_stages.highScore = true;
@@ -333,20 +342,24 @@ TEST_F(FrameLoop, OnlyRunAndLeaveFlipAndEveryFlipClearsTheColourToo) {
     EXPECT_EQ(Flips(), 0);
 }
 
-TEST_F(FrameLoop, PacingHoldsFramesToTheMeasuredRefreshPeriod) {
+TEST_F(FrameLoop, PacingSleepsToTheRefreshPeriodUnlessTheSwapWaits) {
     ASSERT_EQ(PaceFrame(), 1);
-    // No display rate is known here: 60 Hz, measured on a clock that sleeps in whole
-    // milliseconds.
-    EXPECT_GE(PacePeriod(), 16666u);
-    EXPECT_LE(PacePeriod(), 17666u);
+    // No display rate is known here: 60 Hz.
+    EXPECT_EQ(PacePeriod(), 16666u);
     std::uint64_t previous = platform::TimeUs();
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(PaceFrame(), 1);
         const std::uint64_t now = platform::TimeUs();
-        EXPECT_GT(now - previous, PacePeriod() - 1000u);
-        EXPECT_LT(now - previous, PacePeriod() + 2000u);
+        EXPECT_GT(now - previous, PacePeriod());
+        EXPECT_LT(now - previous, PacePeriod() + 2000u) << "sleeps to the target, no further";
         previous = now;
     }
+    // A swap that waits for the refresh paces the frames: no wait here.
+    fake.swapWaits = true;
+    const std::uint64_t before = platform::TimeUs();
+    ASSERT_EQ(PaceFrame(), 1);
+    ASSERT_EQ(PaceFrame(), 1);
+    EXPECT_EQ(platform::TimeUs(), before);
 }
 
 TEST(DrawList, FullListDropsTheRestAndShardsSortFarFirst) {

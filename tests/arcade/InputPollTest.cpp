@@ -9,10 +9,8 @@
 
 #include "arcade/App.h"
 #include "arcade/FrameLoop.h"
-#include "arcade/GameObject.h"
 #include "arcade/InputPoll.h"
 #include "arcade/ScreenConfig.h"
-#include "arcade/TextEffect.h"
 #include "platform/Window.h"
 
 namespace {
@@ -63,9 +61,6 @@ protected:
     }
     void TearDown() override {
         devices = nullptr;
-        TextList.Clear();
-        SceneObjectList.Clear();
-        platform::WarpMouse(0, 0);
         ResetInputPoll();
         ResetAppShell();
         ResetScreenConfig();
@@ -292,35 +287,6 @@ TEST_F(InputPoll, InFullScreenTheMouseSteersFromTheCentreColumn) {
         EXPECT_EQ(state.fire, 0);
         EXPECT_EQ(state.up, 0.0f);
     }
-}
-
-TEST_F(InputPoll, TheRunningGameConnectsTheStageClearAndTheSceneObjects) {
-    SetInputPollHooks({});
-    ConnectInputPoll();
-    JoystickDisabled = 1;  // no device is read here
-    // F8 with F9 clears the texts of the running stage.
-    TextList.AddTail();
-    TextList.AddTail();
-    Key("F8", true);
-    Key("F9", true);
-    Poll();
-    EXPECT_TRUE(TextList.Empty());
-    Key("F8", false);
-    Key("F9", false);
-
-    // A menu's scene objects keep the cursor where it is; without them it is re-centred.
-    IsWindowed = 0;
-    AppState = APP_RUN;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    SceneObjectList.AddTail();
-    platform::WarpMouse(400, 100);
-    Poll();
-    EXPECT_EQ(platform::GetMouseState().x, 400);
-    SceneObjectList.Clear();
-    Poll();
-    EXPECT_EQ(platform::GetMouseState().x, 320);
-    EXPECT_EQ(platform::GetMouseState().y, 240);
 }
 
 TEST_F(InputPoll, ThePackChoiceRunsLastAndPackChosenStartsAtZero) {

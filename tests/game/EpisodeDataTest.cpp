@@ -203,13 +203,11 @@ TEST_F(EpisodeDataTest, LevelsStillLoadWithoutGroups) {
 
 // The demo episode as the build packs it into the archive.
 TEST_F(EpisodeDataTest, DemoEpisodeLoadsFromTheArchive) {
-    const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-    if (!testsupport::FileExists(archive))
+    if (!testsupport::FileExists(levelfixtures::kDemoArchive))
         GTEST_SKIP() << "the demo data is not built";
-    ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-    FXResetMusic();
-    LoadEpisode("Levels\\Castle\\episode.ini");
-    ASSERT_EQ(EpisodeLoaded, 1);
+    levelfixtures::LoadDemoCastle();
+    if (HasFatalFailure())
+        return;
     EXPECT_STREQ(EpisodeSettings.path, "Levels\\Castle");
     for (const char* name : {"Back01", "Wall01", "Brick01", "Block01", "Ladder01", "Water01",
                              "GateOpen", "GateClosed", "Torch", "Spikes"})

@@ -14,6 +14,7 @@
 #include "Engine/Graphics/Blending.h"
 #include "Engine/Graphics/PixelFormat.h"
 #include "Engine/Log.h"
+#include "Engine/Music.h"
 #include "game/Elements.h"
 #include "game/EpisodeData.h"
 #include "game/GameState.h"
@@ -23,6 +24,17 @@
 #include "tools/picture/PictureWriter.h"
 
 namespace levelfixtures {
+
+// The demo archive as the build makes it; tests of the demo skip when it is not built.
+inline const std::string kDemoArchive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
+
+// Mounts the built demo archive and loads its episode "Castle".
+inline void LoadDemoCastle() {
+    ASSERT_TRUE(MountDataArchive(kDemoArchive.c_str(), "DATA\\", 3));
+    FXResetMusic();
+    LoadEpisode("Levels\\Castle\\episode.ini");
+    ASSERT_EQ(EpisodeLoaded, 1);
+}
 
 inline std::string Bytes(const std::vector<std::uint8_t>& v) {
     return std::string(v.begin(), v.end());

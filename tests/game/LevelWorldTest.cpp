@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Engine/Bitmap.h"
 #include "Engine/Music.h"
@@ -13,6 +14,8 @@
 #include "Engine/SoundBank.h"
 #include "LevelFixtures.h"
 #include "engine/GraphicsTestSupport.h"
+#include "game/CreatureTypes.h"
+#include "game/Hero.h"
 #include "game/Lifts.h"
 #include "game/Teleports.h"
 #include "platform/Audio.h"
@@ -763,14 +766,18 @@ TEST_F(TeleportTest, UseWaitsFiveSecondsAndFullTableGivesNone) {
 
 // ---- the demo episode ----
 
-TEST_F(WorldFixture, DemoCastleHasALiftAcrossTheBorderAndATeleportPair) {
-    const std::string archive = std::string(KR_BINARY_DIR) + "/demo/kestrunde2/KR2.dat";
-    if (!testsupport::FileExists(archive))
-        GTEST_SKIP() << "the demo data is not built";
-    ASSERT_TRUE(MountDataArchive(archive.c_str(), "DATA\\", 3));
-    FXResetMusic();
-    LoadEpisode("Levels\\Castle\\episode.ini");
-    ASSERT_EQ(EpisodeLoaded, 1);
+// The demo episode "Castle" loaded from the built archive.
+class DemoCastleTest : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        if (!testsupport::FileExists(levelfixtures::kDemoArchive))
+            GTEST_SKIP() << "the demo data is not built";
+        levelfixtures::LoadDemoCastle();
+    }
+};
+
+TEST_F(DemoCastleTest, HasALiftAcrossTheBorderAndATeleportPair) {
     Bitmap picture;
     ASSERT_EQ(picture.Load("Lifts\\Lift1.bmp"), 1);
     EXPECT_EQ(picture.width, 128);
@@ -794,6 +801,42 @@ TEST_F(WorldFixture, DemoCastleHasALiftAcrossTheBorderAndATeleportPair) {
     SwitchLevel(EpisodeSettings.worldStartColumn, EpisodeSettings.worldStartRow, 80, 464);
     EXPECT_EQ(CurrentLevel, LevelTable[0].get());
     EXPECT_EQ(CurrentLevel->GetCell(15, 0).flags & kCellSolid, kCellSolid);  // the floor
+}
+
+TEST_F(DemoCastleTest, TheBorderLiftCarriesTheHeroIntoTheNextLevel) {
+    const Lift& lift = Lifts[1];
+    ASSERT_TRUE(lift.inUse);
+    const LiftWaypoint* end = FindWaypoint(lift.route[1]);
+    ASSERT_NE(end, nullptr);
+    const int column = static_cast<int>(lift.x) / 800, row = static_cast<int>(lift.y) / 544;
+    ASSERT_NE(end->column, column) << "the lift crosses a border";
+    RegisterHeroCreatures();
+    SwitchLevel(column, row, 0, 0);
+    Creature* hero = CreateCreature(column, row, static_cast<int>(lift.x) - 800 * column,
+                                    static_cast<int>(lift.y) - 544 * row - 1, 1, 1);
+    ASSERT_NE(hero, nullptr);
+    hero->width = 30;
+    hero->height = 60;
+    hero->hp = hero->maxHp = 100;
+    hero->state = StateFalling;
+    // Up to just before the far end.
+    const int frames = std::abs(end->worldX - static_cast<int>(lift.x)) / lift.speed - 10;
+    for (int frame = 0; frame < frames; ++frame) {
+        MoveLifts();
+        hero->now += 16;
+        ThinkingCreature = hero;
+        hero->Think(CreatureAnimations[1]);
+    }
+    EXPECT_EQ(CurrentMapColumn, end->column);
+    EXPECT_EQ(hero->pParentLevel, CurrentLevel);
+    EXPECT_EQ(hero->onLift, 1);
+    EXPECT_EQ(hero->alive, 1);
+    EXPECT_EQ(hero->WorldX(), static_cast<int>(lift.x) - hero->liftOffsetX);
+    EXPECT_NEAR(hero->WorldX(), lift.x, 8);
+    EXPECT_EQ(hero->WorldY(), static_cast<int>(lift.y));
+    FreeHeroCreature();
+    SetCreatureBuilder(1, nullptr);
+    SetCreatureBuilder(2, nullptr);
 }
 
 }  // namespace
