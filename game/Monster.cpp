@@ -11,6 +11,7 @@
 #include "Engine/SoundBank.h"
 #include "Engine/Vec2.h"
 #include "game/CreatureTypes.h"
+#include "game/Deadline.h"
 #include "game/GameState.h"
 #include "game/Level.h"
 #include "game/Projectile.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kScreenWidth = 800;
 constexpr int kMaxPushTries = 100000;
+constexpr int kMaxDestinationTries = 1000;
 constexpr int kGribarusWeapon = 18;  // "bt_gribarus"
 
 bool EventIs(const AnimationSet& set, const AnimationState& anim, const char* name) {
@@ -34,8 +36,13 @@ int Pan(int x) {
 bool OutsideBox(const Creature& c) {
     const int loX = std::min(c.pickX, c.destX), hiX = std::max(c.pickX, c.destX);
     const int loY = std::min(c.pickY, c.destY), hiY = std::max(c.pickY, c.destY);
-    const bool none = c.pickX == 0 && c.pickY == 0 && c.destX == 0 && c.destY == 0;
+    const bool none = c.pickX == 0 && c.pickY == 0;
     return none || c.x < loX || c.x > hiX || c.y < loY || c.y > hiY;
+}
+
+// A time of 0 was never set and is due at any clock value; others by the signed difference.
+bool Due(std::uint32_t now, std::uint32_t t) {
+    return t == 0 || TimePassed(now, t);
 }
 
 template <class T>
@@ -74,12 +81,13 @@ void Monster::FireWhenReady() {
 
 void Monster::Think(AnimationSet& set) {
     Creature* hero = HeroHere();
-    if (summoned && (!hero || summonExpiry < now)) {
+    if (summoned && (!hero || TimePassed(now, summonExpiry))) {
         Die();
         return;
     }
     if (state == StateDead) {
-        if (respawnTime < now && !hero) {
+        // A creature without a spawn point (a follower from another level) stays dead.
+        if (TimePassed(now, respawnTime) && !hero && spawnX >= 0 && spawnY >= 0) {
             speed = normalSpeed;
             x = spawnX;
             y = spawnY;
@@ -98,7 +106,7 @@ void Monster::Think(AnimationSet& set) {
         hp = std::min(maxHp, hp + 1.0f);
     if (state == StateIdle)
         state = stateBeforeIdle;
-    if (modeToggleTime < now) {
+    if (Due(now, modeToggleTime)) {
         mode = !mode;
         modeToggleTime = now + 3000 + static_cast<std::uint32_t>(Rand() % 5) * 1000;
         NextWeapon();
@@ -253,7 +261,7 @@ void Monster::Think(AnimationSet& set) {
     }
     if (fighter) {
         const int slot = weapons.currentSlot;
-        if (slot >= 0 && slot < kBeltSlots && weapons.slots[slot].nextFireTime < now)
+        if (slot >= 0 && slot < kBeltSlots && Due(now, weapons.slots[slot].nextFireTime))
             readyToFire = 1;
     }
     Creature::Think(set);
@@ -388,6 +396,9 @@ Spider::Spider() : Monster(11) {
     attackRange = width / 4;
 }
 void Spider::Think(AnimationSet& set) {
+    // A spider hanging still is idle after hanging: it still hangs.
+    if (state == StateIdle)
+        state = stateBeforeIdle;
     if (state == StateOnGround) {
         if (IsOnGround(0) || y > 543)
             direction = 2;
@@ -603,17 +614,22 @@ void Helicopter::Think(AnimationSet& set) {
         Creature* hero = HeroHere();
         pickX = x;
         pickY = y;
-        for (int tries = 0; tries < 100; ++tries) {
+        // A level that is all water or walls keeps the current destination.
+        for (int tries = 0; tries < kMaxDestinationTries; ++tries) {
+            int nx = 0, ny = 0;
             if (side == 1 || !hero) {
-                destX = 50 + Rand() % 700;
-                destY = 50 + Rand() % 444;
+                nx = 50 + Rand() % 700;
+                ny = 50 + Rand() % 444;
             } else {
-                destX = std::clamp(hero->x - 25 + Rand() % 50, 12, 788);
-                destY = 25 + Rand() % 494;
+                nx = std::clamp(hero->x - 25 + Rand() % 50, 12, 788);
+                ny = 25 + Rand() % 494;
             }
-            const LevelCell cell = ProbeCell(destY / 16, destX / 16);
-            if (!(cell.flags & kCellSolid) && !cell.water && destX != pickX && destY != pickY)
+            const LevelCell cell = ProbeCell(ny / 16, nx / 16);
+            if (!(cell.flags & kCellSolid) && !cell.water && nx != pickX && ny != pickY) {
+                destX = nx;
+                destY = ny;
                 break;
+            }
         }
         if (side == 1 || !hero) {
             mode = 0;
@@ -746,7 +762,7 @@ void Knight::Think(AnimationSet& set) {
                 mode = 1;
                 again = true;
             }
-            if (modeToggleTime < now)
+            if (Due(now, modeToggleTime))
                 state = StateOnGround;
             set.Advance(anim, "Block");
         }

@@ -8,6 +8,7 @@
 #include "Engine/Graphics/Blending.h"
 #include "Engine/LevelCells.h"
 #include "game/Creature.h"
+#include "game/Deadline.h"
 #include "game/GameState.h"
 #include "game/Level.h"
 #include "game/Lighting.h"
@@ -48,7 +49,7 @@ int Clamp(int v, int lo, int hi) {
 
 // Truncating like the grid's cell arithmetic: coordinates x 0.0625.
 int CellOf(float v) {
-    return static_cast<int>(v * 0.0625f);
+    return ShotPixel(v) / 16;
 }
 
 struct Box {
@@ -61,8 +62,8 @@ struct Box {
 Box ShotBox(const Projectile& p) {
     const int hw = ProjectileFrameWidth(p) / 2;
     const int hh = ProjectileFrameHeight(p) / 2;
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
+    const int x = ShotPixel(p.x);
+    const int y = ShotPixel(p.y);
     return {x - hw, y - hh, x + hw, y + hh};
 }
 
@@ -157,8 +158,8 @@ bool StepProjectile(Projectile& p, int pass) {
     }
     if (CurrentLevel) {
         BlockProbe probe;
-        probe.x = static_cast<int>(p.x);
-        probe.y = static_cast<int>(p.y);
+        probe.x = ShotPixel(p.x);
+        probe.y = ShotPixel(p.y);
         probe.frameWidth = ProjectileFrameWidth(p);
         probe.frameHeight = ProjectileFrameHeight(p);
         probe.ignoresObstacles = Has(p, kWeaponIgnoreObstacles);
@@ -171,8 +172,8 @@ bool StepProjectile(Projectile& p, int pass) {
         }
     }
     if (!Has(p, kWeaponIgnoreObstacles)) {
-        const int x = static_cast<int>(p.x);
-        const int y = static_cast<int>(p.y);
+        const int x = ShotPixel(p.x);
+        const int y = ShotPixel(p.y);
         if (x >= 0 && x < 800 && y >= 0 && y < 544 && SolidCell(y / 16, x / 16)) {
             ApplyHitEffect(p);
             return false;
@@ -184,7 +185,7 @@ bool StepProjectile(Projectile& p, int pass) {
     }
     if (pass == 0) {
         if (p.age != 0) {
-            p.range -= static_cast<float>(std::max(1, static_cast<int>(p.speed)));
+            p.range -= static_cast<float>(std::max(1, ClampedInt(p.speed)));
             if (p.age >= p.lifetime) {
                 ApplyHitEffect(p);
                 return false;
@@ -193,8 +194,8 @@ bool StepProjectile(Projectile& p, int pass) {
         p.age += 1;
         RunMoveEffect(p);
         if (!Free(p) && p.dynamicRadius != 0)
-            AddDynamicLight(static_cast<int>(p.x), static_cast<int>(p.y), p.dynamicRadius,
-                            p.dynamicColor, p.dynamicDelay);
+            AddDynamicLight(ShotPixel(p.x), ShotPixel(p.y), p.dynamicRadius, p.dynamicColor,
+                            p.dynamicDelay);
     }
     return true;
 }
@@ -238,8 +239,10 @@ int FireWeapon(Creature* creature, float angle, WeaponBelt& belt, int* reloadTim
     BeltSlot& slot = belt.slots[belt.currentSlot];
     if (slot.name[0] == '\0' || slot.ammo == 0)
         return 0;
-    const WeaponDesc* desc = FindWeaponDesc(slot.name, slot.level - 1);
-    if (!desc || t < slot.nextFireTime)
+    const WeaponDesc* desc = FindWeaponDesc(slot.name, SlotDescLevel(slot.level));
+    // A slot never fired (0) is ready at any clock value; a later time by the signed
+    // difference, which holds across the clock's wrap.
+    if (!desc || (slot.nextFireTime != 0 && !TimeReached(t, slot.nextFireTime)))
         return 0;
     slot.nextFireTime = t + static_cast<std::uint32_t>(desc->reloadTime);
     if (reloadTimeOut)
@@ -255,7 +258,7 @@ int FireWeapon(Creature* creature, float angle, WeaponBelt& belt, int* reloadTim
     char name[kWeaponNameSize];
     std::memcpy(name, slot.name, sizeof name);
     name[sizeof name - 1] = '\0';
-    const int level = slot.level - 1;
+    const int level = SlotDescLevel(slot.level);
     const bool unlimited = desc->unlimited != 0;
     const EffectRef ref = desc->moveStart;
     pattern(name, level, x, y, angle, creature->side, ref, creature);
@@ -297,7 +300,7 @@ Projectile* SpawnProjectile(const char* weaponName, int level, float x, float y,
     p.y = y;
     p.angle = angle;
     p.side = side;
-    p.lifetime = p.speed != 0.0f ? static_cast<int>(p.range / (p.speed * 2.0f)) : 0;
+    p.lifetime = p.speed != 0.0f ? ClampedInt(p.range / (p.speed * 2.0f)) : 0;
     return &p;
 }
 
@@ -354,8 +357,8 @@ void DrawProjectiles(Surface* target) {
         set->GetFrame(p.anim, &sheet, &rect);
         if (!sheet)
             continue;
-        int x = static_cast<int>(p.x - static_cast<float>(set->frameWidth) / 2.0f);
-        int y = static_cast<int>(p.y - static_cast<float>(set->frameHeight) / 2.0f);
+        int x = ShotPixel(p.x - static_cast<float>(set->frameWidth) / 2.0f);
+        int y = ShotPixel(p.y - static_cast<float>(set->frameHeight) / 2.0f);
         if (!ClipBlitRect(x, y, rect))
             continue;
         target->BltFast(x, y, *sheet, &rect, true);

@@ -80,6 +80,12 @@ bool ProjectileWallAhead(const Projectile& p);
 void ReverseHeading(Projectile& p);
 
 // The frame size of the shot's weapon animation (0 for an unknown weapon).
+// A shot coordinate as whole pixels, held far outside the screen first: a shot flung by a huge
+// file speed still converts to a valid number with room for box arithmetic.
+inline int ShotPixel(float v) {
+    constexpr float kFar = 1.0e7f;
+    return ClampedInt(v < -kFar ? -kFar : (v > kFar ? kFar : v));
+}
 int ProjectileFrameWidth(const Projectile& p);
 int ProjectileFrameHeight(const Projectile& p);
 // Whether the creature is still the hero or in a slot of a level with a grid: owners are

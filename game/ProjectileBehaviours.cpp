@@ -1,9 +1,12 @@
 #include "game/ProjectileBehaviours.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "Engine/Log.h"
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
@@ -48,8 +51,7 @@ void StraightStep(Projectile& p) {
 Creature* Enemy(const Projectile& p) {
     if (!CurrentLevel)
         return nullptr;
-    return FindNearestCreature(*CurrentLevel, static_cast<int>(p.x), static_cast<int>(p.y),
-                               p.side != 0 ? 0 : 1);
+    return FindNearestCreature(*CurrentLevel, ShotPixel(p.x), ShotPixel(p.y), p.side != 0 ? 0 : 1);
 }
 
 // Turns by `degrees` toward (tx, ty): clockwise when the target lies clockwise of the
@@ -120,7 +122,7 @@ void Roller(Projectile& p) {
             break;
         case 1:
             p.y += p.movement.param1 != 0 ? static_cast<float>(p.movement.param1)
-                                          : static_cast<float>(static_cast<int>(p.speed));
+                                          : static_cast<float>(ClampedInt(p.speed));
             if (ProjectileOnGround(p)) {
                 p.phase = p.group != 0 ? 3 : 0;
                 LiftProjectileOutOfGround(p);
@@ -298,10 +300,15 @@ void Drift(Particle* particle, const Projectile& p, float f) {
     particle->vy = std::sin(p.angle * kDegrees) * p.speed * f;
 }
 
+// A trail's particle count from the file, held to the particle pool.
+int TrailCount(const Projectile& p) {
+    return std::clamp(p.moveEffect.param1, 0, kParticleCount);
+}
+
 void SparkParticles(Projectile& p, int type) {
-    for (int i = 0; i < p.moveEffect.param1; ++i) {
-        const int x = static_cast<int>(p.x) + Offset();
-        const int y = static_cast<int>(p.y) + Offset();
+    for (int i = 0; i < TrailCount(p); ++i) {
+        const int x = ShotPixel(p.x) + Offset();
+        const int y = ShotPixel(p.y) + Offset();
         Drift(SpawnParticle(x, y, type, 3), p, 0.125f);
     }
 }
@@ -320,10 +327,12 @@ void GreenParticles(Projectile& p) {
 void WhiteParticles(Projectile& p) {
     if (p.age % 4 != 0)
         return;
-    const int s = p.moveEffect.param2 != 0 ? p.moveEffect.param2 : 16;
-    for (int i = 0; i < p.moveEffect.param1; ++i) {
-        const int x = static_cast<int>(p.x) + Rand() % (2 * s) - s;
-        const int y = static_cast<int>(p.y) + Rand() % 32 - 16;
+    constexpr int kMaxSpread = 1 << 20;  // keeps 2 x s inside the int range
+    const int s =
+        p.moveEffect.param2 != 0 ? std::clamp(p.moveEffect.param2, -kMaxSpread, kMaxSpread) : 16;
+    for (int i = 0; i < TrailCount(p); ++i) {
+        const int x = ShotPixel(p.x) + Rand() % (2 * s) - s;
+        const int y = ShotPixel(p.y) + Rand() % 32 - 16;
         Drift(SpawnExplosionParticle(x, y, kParticleExplosion8, 0), p, 0.25f);
     }
 }
@@ -331,13 +340,12 @@ void WhiteParticles(Projectile& p) {
 // ---- hit effects ----
 
 void Flash(Projectile& p) {
-    AddDynamicLight(static_cast<int>(p.x), static_cast<int>(p.y), 2 * p.dynamicRadius,
-                    p.dynamicColor, 25);
+    AddDynamicLight(ShotPixel(p.x), ShotPixel(p.y), 2 * p.dynamicRadius, p.dynamicColor, 25);
 }
 
 void Explode(Projectile& p) {
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
+    const int x = ShotPixel(p.x);
+    const int y = ShotPixel(p.y);
     // The record is still in use here, so the explosion takes another one.
     SpawnProjectile("bt_explode", 0, static_cast<float>(x), static_cast<float>(y), 0.0f, p.side,
                     true);
@@ -364,7 +372,7 @@ void DrainGold(Projectile& p) {
     const int p1 = p.hitEffect.param1;
     const int amount = p1 >= 2 ? 1 + Rand() % (p1 - 1) : 1;
     if (GameState.score > 0) {
-        SpawnFloatingNumber(static_cast<int>(p.x), static_cast<int>(p.y), -amount);
+        SpawnFloatingNumber(ShotPixel(p.x), ShotPixel(p.y), -amount);
     }
     GameState.score = std::max(0, GameState.score - amount);
 }
@@ -381,6 +389,12 @@ Projectile* Spawn(const char* weapon, int level, float x, float y, float angle, 
     return p;
 }
 
+// A volley's shot count from the file, held to the table's size: more shots could never fly,
+// and a huge count would keep the game in one frame.
+int ShotCount(const EffectRef& r) {
+    return std::clamp(r.param1, 0, kProjectileCount);
+}
+
 int Heading(float angle) {
     return RightFacing(angle) ? 1 : 0;
 }
@@ -395,12 +409,12 @@ void Direct(const char* w, int l, float x, float y, float a, int s, const Effect
 
 void Fan(const char* w, int l, float x, float y, float first, int s, const EffectRef& r,
          Creature* c) {
-    for (int i = 0; i < r.param1; ++i)
-        Spawn(w, l, x, y, first + static_cast<float>(r.param2 * i), s, c);
+    for (int i = 0; i < ShotCount(r); ++i)
+        Spawn(w, l, x, y, first + static_cast<float>(r.param2) * static_cast<float>(i), s, c);
 }
 
 float FanStart(float a, const EffectRef& r) {
-    return a - static_cast<float>(r.param2) * static_cast<float>(r.param1 - 1) / 2.0f;
+    return a - static_cast<float>(r.param2) * static_cast<float>(ShotCount(r) - 1) / 2.0f;
 }
 
 void Multi(const char* w, int l, float x, float y, float a, int s, const EffectRef& r,
@@ -424,8 +438,9 @@ void MultiRotate(const char* w, int l, float x, float y, float a, int s, const E
 }
 
 void Rain(const char* w, int l, float, float, float a, int s, const EffectRef& r, Creature* c) {
-    const float direction = static_cast<float>(a != 0.0f ? 90 + r.param2 : 90 - r.param2);
-    for (int i = 0; i < r.param1; ++i) {
+    const float direction =
+        a != 0.0f ? 90.0f + static_cast<float>(r.param2) : 90.0f - static_cast<float>(r.param2);
+    for (int i = 0; i < ShotCount(r); ++i) {
         const float x = static_cast<float>(Rand() % 1200 - 200);
         if (Projectile* p = Spawn(w, l, x, -10.0f, direction, s, c)) {
             p->heading = Heading(p->angle);
@@ -437,8 +452,10 @@ void Rain(const char* w, int l, float, float, float a, int s, const EffectRef& r
 
 void Summon(const char* w, int l, float x, float y, float, int s, const EffectRef& r, Creature*) {
     // A summoned hero type would replace the player's hero.
-    if (r.param1 == 1 || r.param1 == 2)
+    if (r.param1 == 1 || r.param1 == 2) {
+        LogPrint("Weapon '%s' can't summon creature type %d: a hero type\n", w, r.param1);
         return;
+    }
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     Creature* c = CreateCreature(CurrentMapColumn, CurrentMapRow, ix, iy, r.param1, 0);
@@ -500,7 +517,7 @@ void BallisticSlStart(const char* w, int l, float x, float y, float, int s, cons
     const float h = std::max(1.0f, std::fabs(x - static_cast<float>(enemy->x)) / vx);
     float sum = 0.0f;
     for (int step = 1; static_cast<float>(step) < 2.0f * h; ++step)
-        sum += static_cast<float>(r.param1 * step) / 4.0f;
+        sum += static_cast<float>(r.param1) * static_cast<float>(step) / 4.0f;
     if (Projectile* p = Spawn(w, l, x, y, 0.0f, s, c)) {
         p->vx = static_cast<float>(enemy->x) < x ? -vx : vx;
         p->vy = (static_cast<float>(enemy->y) - y - sum) / h;
@@ -539,7 +556,10 @@ void GribarusStart(const char* w, int l, float x, float y, float a, int s, const
 void HelicopterStart(const char* w, int l, float x, float y, float a, int s, const EffectRef& r,
                      Creature* c) {
     // A zero spread adds nothing random rather than dividing by zero.
-    int d = r.param1 - r.param2 + (r.param2 > 0 ? Rand() % (2 * r.param2) : 0);
+    // In 64 bits: the file's numbers may be anywhere in the int range.
+    const std::int64_t p2 = r.param2;
+    const std::int64_t spread = p2 > 0 ? static_cast<std::int64_t>(Rand()) % (2 * p2) : 0;
+    std::int64_t d = static_cast<std::int64_t>(r.param1) - p2 + spread;
     if (d == 0)
         d = Rand() % 10;
     const float direction =
@@ -600,9 +620,10 @@ void HammerStart(const char* w, int l, float x, float y, float a, int s, const E
 
 void StoneRainStart(const char* w, int l, float, float, float a, int s, const EffectRef& r,
                     Creature* c) {
-    const float direction = static_cast<float>(a != 0.0f ? 90 + r.param2 : 90 - r.param2);
-    for (int i = 0; i < r.param1; ++i) {
-        const float x = static_cast<float>((i + 1) * 800 / r.param1);
+    const float direction =
+        a != 0.0f ? 90.0f + static_cast<float>(r.param2) : 90.0f - static_cast<float>(r.param2);
+    for (int i = 0; i < ShotCount(r); ++i) {
+        const float x = static_cast<float>((i + 1) * 800 / ShotCount(r));
         const float y = static_cast<float>(-(Rand() % 100));
         if (Projectile* p = Spawn(w, l, x, y, direction, s, c)) {
             p->heading = Heading(p->angle);
@@ -618,12 +639,12 @@ void IceStart(const char* w, int l, float, float, float, int s, const EffectRef&
     for (Projectile& p : Projectiles) {
         if (p.weaponIndex != kIceWeapon || p.x < 0.0f)
             continue;
-        const int column = static_cast<int>(p.x) / 40;
+        const int column = ShotPixel(p.x) / 40;
         if (column < static_cast<int>(IceColumns.size()))
             IceColumns[column] = &p;
     }
     for (int i = 0; i < 19; ++i) {
-        if (IceColumns[i] || !(Rand() % 100 < r.param1 * i / 10))
+        if (IceColumns[i] || !(Rand() % 100 < static_cast<std::int64_t>(r.param1) * i / 10))
             continue;
         Projectile* p = Spawn(w, l, static_cast<float>(40 * i + 20), -50.0f, 90.0f, s, c);
         if (!p)

@@ -92,11 +92,9 @@ std::uint32_t ReadColor(const char* value) {
     const int count = deftext::SplitWords(value, " ,\t", words);
     std::uint32_t colour = 0xFF000000u;
     for (int i = 0; i < 3; ++i) {
-        std::int32_t c = i < count ? deftext::ParseInt(words[i]) : 0;
-        // Each channel is one byte; a value out of range is held to it rather than spilling
-        // into the neighbouring channel.
-        c = c < 0 ? 0 : (c > 255 ? 255 : c);
-        colour |= static_cast<std::uint32_t>(c) << (16 - 8 * i);
+        const std::int32_t c = i < count ? deftext::ParseInt(words[i]) : 0;
+        // Each channel keeps its low byte only, so it cannot spill into its neighbour.
+        colour |= (static_cast<std::uint32_t>(c) & 0xFFu) << (16 - 8 * i);
     }
     return colour;
 }
@@ -229,7 +227,8 @@ void ActivateWeaponResources(int reload) {
 }
 
 WeaponDesc* FindWeaponDesc(const char* name, int level) {
-    if (!name || level < 0 || level >= kWeaponLevels)
+    // An empty name would match the unused rows.
+    if (!name || !name[0] || level < 0 || level >= kWeaponLevels)
         return nullptr;
     for (auto& levels : WeaponDescs) {
         if (platform::EqualsNoCase(levels[level].name, name))

@@ -73,6 +73,23 @@ int GetWeaponIcon(const char* name, Surface** out);
 // the description is missing.
 void PlayWeaponSound(const char* name, int level, float x);
 
+// The description level of a belt slot's 1-based level: -1 (no description) for an empty slot
+// or any level beyond the descriptions, without subtracting from a stored extreme value.
+inline int SlotDescLevel(std::int32_t level) {
+    return level >= 1 && level <= kWeaponLevels ? level - 1 : -1;
+}
+
+// A float from a file value as an int, held to the int range first (NaN gives 0).
+inline int ClampedInt(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
 // The flight distance (truncated) of a belt's selected slot, whose level is 1-based (0 =
 // empty). Belt: the creature's weapon belt (currentSlot and its six slots with name and
 // level). 0 when there is no description.
@@ -82,6 +99,6 @@ int WeaponRange(const Belt& belt) {
     if (belt.currentSlot < 0 || belt.currentSlot >= kSlots)
         return 0;
     const auto& slot = belt.slots[belt.currentSlot];
-    const WeaponDesc* desc = FindWeaponDesc(slot.name, slot.level - 1);
-    return desc ? static_cast<int>(desc->range) : 0;
+    const WeaponDesc* desc = FindWeaponDesc(slot.name, SlotDescLevel(slot.level));
+    return desc ? ClampedInt(desc->range) : 0;
 }

@@ -121,4 +121,35 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
     EXPECT_TRUE(found);
 }
 
+// Down through the start's hole into the cellar, up its stair (the gold at its foot), along
+// the ledge to the key: 10 gold and 100 for the key make a score of 110.
+TEST_F(GameRun, DropIntoTheCellarClimbTheStairAndTakeTheKey) {
+    ASSERT_EQ(RunScript(std::string(kToTheGame) + "210 keydown Left\n"
+                                                  "245 keyup Left\n"
+                                                  "340 keydown Right\n"
+                                                  "343 keyup Right\n"
+                                                  "350 keydown Up\n"
+                                                  "470 keyup Up\n"
+                                                  "475 capture climbed.png\n"
+                                                  "480 keydown Right\n"
+                                                  "580 keyup Right\n"
+                                                  "600 capture key.png\n"
+                                                  "610 close\n"),
+              0)
+        << Output();
+    EXPECT_TRUE(Contains(Log(), "Level switched to (0,1)")) << Log();
+    // At the top of the stair, beside the ledge (the stair rises from x 160 to 416).
+    const auto climbed = Capture("climbed.png");
+    ASSERT_EQ(climbed.width, 800);
+    EXPECT_GT(CountPixels(climbed, 360, 160, 440, 260, IsHeroCoat), 50);
+    EXPECT_EQ(CountPixels(climbed, 100, 380, 300, 480, IsHeroCoat), 0);
+    // On the ledge where the key lay; the score shows three digits.
+    const auto key = Capture("key.png");
+    EXPECT_GT(CountPixels(key, 600, 160, 720, 260, IsHeroCoat), 50);
+    for (int digit = 0; digit < 3; ++digit)
+        EXPECT_GT(CountPixels(key, 612 + 13 * digit, 556, 624 + 13 * digit, 572, IsGold), 10)
+            << digit;
+    EXPECT_EQ(CountPixels(key, 651, 556, 700, 572, IsGold), 0);
+}
+
 }  // namespace

@@ -48,7 +48,8 @@ class Kestrunde2Start : public e2e::ProgramRun {};
 // Both programs end within 2 s of losing their display, with a line and a failure status.
 class DisplayLoss : public e2e::ProgramRun {
 protected:
-    // ready tells when the program runs on the display.
+    // ready tells when the program runs on the display; the server is taken away a
+    // second later, while frames are being presented.
     template <typename Ready>
     void RunUntilTheDisplayGoes(Ready ready) {
         XServer x;
@@ -62,7 +63,7 @@ protected:
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_TRUE(ready()) << Output();
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(1s);
         x.Stop();
         const auto status = Wait(pid, 2s);
         ASSERT_TRUE(status) << "still running 2 s after the display went away";
@@ -72,8 +73,8 @@ protected:
 };
 
 TEST_F(DisplayLoss, Kestrunde2EndsWhenTheXServerGoesAway) {
-    // In real time, until the server is gone.
-    RunUntilTheDisplayGoes([&] { return Contains(Log(), "Game version: 1.22"); });
+    // In real time, until the server is gone: the title screen is up and presenting.
+    RunUntilTheDisplayGoes([&] { return Contains(Log(), "Screen switched to TitleScreen"); });
 }
 
 #ifdef KR_PELLIWHIRL

@@ -119,8 +119,16 @@ protected:
 TEST_F(XServerRun, TheHeroWalksWhileTheRightArrowIsHeld) {
     game = Start({}, "game.txt");
     ASSERT_TRUE(WaitForLog("Screen switched to TitleScreen")) << Output("game.txt");
-    ASSERT_EQ(Xdotool({"search", "--sync", "--name", "Kestrunde", "windowfocus", "--sync"}), 0)
-        << Output("xdotool.txt");
+    // The window found first may be one that the video start replaces: focus is tried
+    // again until it holds.
+    bool focused = false;
+    for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
+        focused =
+            Xdotool({"search", "--sync", "--name", "Kestrunde", "windowfocus", "--sync"}) == 0;
+        if (!focused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(focused) << Output("xdotool.txt");
     // A busy machine runs the game slower than the clock: each key is pressed again until
     // the screen it leads to shows in the log.
     ASSERT_TRUE(PressUntil("space", "Screen switched to MenuScreen")) << Log();

@@ -2,6 +2,7 @@
 // wall and ledge decisions, flying, the bat's wake-up and the knight's block.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -135,6 +136,104 @@ TEST_F(MonsterTest, TheDeadRespawnAndHealOnlyWhileTheHeroIsAway) {
     AddHero(600, 319);
     Think(orc, 3);
     EXPECT_EQ(orc.hp, 13.0f);
+}
+
+TEST_F(MonsterTest, AFollowerWithoutASpawnPointStaysDead) {
+    Solid(0, 20, 49, 20);
+    Orc& orc = Add<Orc>(300, 319);
+    orc.spawnX = orc.spawnY = -1;  // came with the hero from another level
+    orc.state = StateDead;
+    orc.alive = 0;
+    orc.respawnTime = 5000;
+    Think(orc, 2);
+    EXPECT_EQ(orc.state, StateDead);
+    EXPECT_EQ(orc.alive, 0);
+    EXPECT_EQ(orc.x, 300);
+}
+
+// Every timed rule across the wrap of the 32-bit ms clock: a time set just before the wrap
+// has passed just after it.
+TEST_F(MonsterTest, TimesSetBeforeTheClocksWrapPassAfterIt) {
+    Solid(0, 20, 49, 20);
+    Orc& toggler = Add<Orc>(100, 319);
+    toggler.modeToggleTime = 0xFFFFFF00u;
+    toggler.now = 0x10;
+    const int mode = toggler.mode;
+    Think(toggler);
+    EXPECT_EQ(toggler.mode, !mode) << "the toggle";
+    EXPECT_EQ(toggler.modeToggleTime - 0x10u >= 3000u, true);
+
+    Orc& dead = Add<Orc>(200, 319);
+    dead.state = StateDead;
+    dead.alive = 0;
+    dead.respawnTime = 0xFFFFFF00u;
+    dead.now = 0x10;
+    Think(dead);
+    EXPECT_EQ(dead.alive, 1) << "the respawn";
+
+    Orc& summoned = Add<Orc>(300, 319);
+    summoned.summoned = 1;
+    summoned.summonExpiry = 0xFFFFFF00u;
+    summoned.now = 0x10;
+    AddHero(600, 319);
+    Think(summoned);
+    EXPECT_EQ(summoned.alive, 0) << "the summon's expiry";
+
+    Orc& fighter = Add<Orc>(400, 319);
+    std::strcpy(fighter.weapons.slots[0].name, "bt_arrow");
+    fighter.weapons.slots[0].level = 1;
+    fighter.weapons.slots[0].nextFireTime = 0xFFFFFF00u;
+    fighter.readyToFire = 0;
+    fighter.now = 0x10;
+    Think(fighter);
+    EXPECT_EQ(fighter.readyToFire, 1) << "the reload";
+
+    // Times never set are due late in the clock's range too.
+    Orc& fresh = Add<Orc>(500, 319);
+    std::strcpy(fresh.weapons.slots[0].name, "bt_arrow");
+    fresh.weapons.slots[0].level = 1;
+    fresh.modeToggleTime = 0;
+    fresh.readyToFire = 0;
+    fresh.now = 0x90000000u;
+    const int freshMode = fresh.mode;
+    Think(fresh);
+    EXPECT_EQ(fresh.mode, !freshMode);
+    EXPECT_EQ(fresh.readyToFire, 1);
+}
+
+TEST_F(MonsterTest, AHangingSpiderDropsOnceItSeesTheHero) {
+    Solid(0, 20, 49, 20);
+    Spider& spider = Add<Spider>(300, 100);
+    Think(spider, 2);  // hanging still: idle after hanging
+    EXPECT_EQ(spider.y, 100);
+    AddHero(300, 319);
+    Think(spider);
+    EXPECT_GT(spider.y, 100) << "dropping on its thread";
+    Think(spider, 5);
+    EXPECT_GT(spider.y, 110);
+}
+
+TEST_F(MonsterTest, AHelicopterInALevelOfWaterKeepsItsDestination) {
+    creaturegrid::Fill(*level, creaturegrid::Cell::Water, 0, 0, 49, 33);
+    Helicopter& h = Add<Helicopter>(200, 200);
+    h.destX = 300;
+    h.destY = 250;
+    Think(h);
+    EXPECT_EQ(h.destX, 300);
+    EXPECT_EQ(h.destY, 250);
+    EXPECT_EQ(h.pickX, 200);
+    EXPECT_EQ(h.pickY, 200);
+}
+
+TEST_F(MonsterTest, AFlyerWithoutAPickPointPicksAgain) {
+    Helicopter& h = Add<Helicopter>(200, 100);  // inside the box from (0, 0) to its destination
+    h.pickX = h.pickY = 0;
+    h.destX = 400;
+    h.destY = 300;
+    Think(h);
+    EXPECT_EQ(h.pickX, 200) << "a new pick point at its place, no jump onto the old line";
+    EXPECT_EQ(h.pickY, 100);
+    EXPECT_EQ(h.x, 200);
 }
 
 TEST_F(MonsterTest, AWalkerAtAWallBacksOutAndTurnsUnlessStuck) {

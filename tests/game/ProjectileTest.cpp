@@ -280,8 +280,31 @@ TEST_F(ProjectileTest, ASummonOfAHeroTypeBuildsNothing) {
         const EffectRef ref{"summon", type, 0};
         summon(WeaponNames[kTestWeapon], 0, 100, 100, 0, 0, ref, player);
         EXPECT_EQ(HeroCreature, player) << type;
+        EXPECT_NE(log.find("can't summon creature type " + std::to_string(type)), std::string::npos)
+            << log;
     }
     for (const auto& slot : LevelCreatures(*level)) EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(ProjectileTest, TheHerosSummonOfItsOwnTypeLeavesItFiring) {
+    platform::EnableVirtualTime(100000);
+    AddHero(200, 300);
+    Creature* player = HeroCreature;
+    WeaponDescs[kTestWeapon][0].moveStart = EffectRef{"summon", 1, 0};
+    std::strcpy(player->weapons.slots[0].name, WeaponNames[kTestWeapon]);
+    player->weapons.slots[0].level = 1;
+    player->weapons.slots[0].ammo = 3;
+    EXPECT_EQ(FireWeapon(player, 0, player->weapons, nullptr), 1);
+    EXPECT_EQ(HeroCreature, player);
+    EXPECT_EQ(player->weapons.slots[0].ammo, 2);
+    platform::DisableVirtualTime();
+}
+
+TEST_F(ProjectileTest, ASummonIntoAFullLevelIsSpent) {
+    for (int i = 0; i < static_cast<int>(LevelCreatures(*level).size()); ++i)
+        AddMonster(10 * i, 100);
+    Fire("summon", 100, 100, 0, 6, 0);  // a bat
+    for (const auto& slot : LevelCreatures(*level)) EXPECT_EQ(slot->type, 5);
 }
 
 // ---- movements ----
@@ -732,6 +755,46 @@ TEST_F(ProjectileTest, IceSkipsColumnsThatHoldAnIcicle) {
     EXPECT_GT(Flying(), 1);
 }
 
+// ---- values from the files out of range ----
+
+TEST_F(ProjectileTest, HugeRangesAndSpeedsStayInsideTheirFields) {
+    WeaponDesc& d = WeaponDescs[kTestWeapon][0];
+    d.range = 3.0e9f;
+    d.speed = 0.5f;
+    Projectile* p = Shot(100, 100, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->lifetime, 2147483647) << "held to the int range";
+    Frames(2);
+    EXPECT_NE(p->weaponIndex, 0) << "a long life, not an immediate end";
+
+    ClearProjectiles();
+    d.range = 3.0e38f;
+    d.speed = 1.0e38f;
+    d.flags |= kWeaponIgnoreObstacles;
+    p = Shot(100, 100, 0);
+    ASSERT_NE(p, nullptr);
+    Frames(3);
+    EXPECT_EQ(p->weaponIndex, 0) << "flung past the border";
+}
+
+TEST_F(ProjectileTest, HugeShotCountsFillTheTableAndReturn) {
+    const struct {
+        const char* pattern;
+        int p1, p2;
+    } cases[] = {{"multi", 2147483647, 1},
+                 {"multirotate", 2147483647, 2147483647},
+                 {"rain", 2147483647, -2147483647 - 1},
+                 {"stone_rain", 2147483647, 2147483647},
+                 {"multi", -2147483647 - 1, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ClearProjectiles();
+        Fire(c.pattern, 100, 100, 0, c.p1, c.p2);
+        EXPECT_EQ(Flying(), c.p1 > 0 ? kProjectileCount : 0);
+    }
+    FanRotation = 0;
+}
+
 // ---- firing ----
 
 TEST_F(ProjectileTest, FireWeaponSpendsReloadAndAmmo) {
@@ -772,6 +835,37 @@ TEST_F(ProjectileTest, FireWeaponSpendsReloadAndAmmo) {
     EXPECT_EQ(FireWeapon(&shooter, 180, belt, nullptr), 1);
     EXPECT_EQ(Flying(), 0);
     EXPECT_EQ(FireWeapon(&shooter, 180, belt, nullptr), 0);
+    platform::DisableVirtualTime();
+}
+
+TEST_F(ProjectileTest, TheReloadEndsAcrossTheClocksWrap) {
+    platform::EnableVirtualTime(0xFFFFFF00u);
+    Target& shooter = AddMonster(200, 300);
+    WeaponBelt belt;
+    std::strcpy(belt.slots[0].name, WeaponNames[kTestWeapon]);
+    belt.slots[0].level = 1;
+    belt.slots[0].ammo = 5;
+    EXPECT_EQ(FireWeapon(&shooter, 0, belt, nullptr), 1);
+    EXPECT_EQ(belt.slots[0].nextFireTime, 0x2Cu) << "wrapped";
+    EXPECT_EQ(FireWeapon(&shooter, 0, belt, nullptr), 0) << "still reloading";
+    platform::AdvanceVirtualTime(300);
+    EXPECT_EQ(FireWeapon(&shooter, 0, belt, nullptr), 1) << "past the wrap";
+    platform::DisableVirtualTime();
+}
+
+TEST_F(ProjectileTest, BeltLevelsOutsideTheDescriptionsFireNothing) {
+    platform::EnableVirtualTime(100000);
+    Target& shooter = AddMonster(200, 300);
+    for (int level : {0, 4, -1, -2147483647 - 1, 2147483647}) {
+        SCOPED_TRACE(level);
+        WeaponBelt belt;
+        std::strcpy(belt.slots[0].name, WeaponNames[kTestWeapon]);
+        belt.slots[0].level = level;
+        belt.slots[0].ammo = 5;
+        EXPECT_EQ(FireWeapon(&shooter, 0, belt, nullptr), 0);
+        EXPECT_EQ(WeaponRange(belt), 0);
+        EXPECT_EQ(belt.slots[0].ammo, 5);
+    }
     platform::DisableVirtualTime();
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Engine/DataFile.h"
-#include "game/ScreenTestFixture.h"
 #include "game/EpisodeStartFiles.h"
+#include "game/ScreenTestFixture.h"
 #include "game/Weapons.h"
 #include "platform/Paths.h"
 
@@ -124,7 +124,7 @@ TEST_F(WeaponsTest, BadValuesStayInsideTheirFields) {
     EXPECT_EQ(std::string(desc.movement.name), std::string(31, 'm'));
     EXPECT_EQ(desc.movement.param1, INT32_MAX);
     EXPECT_EQ(desc.movement.param2, INT32_MIN);
-    EXPECT_EQ(desc.dynamicColor, 0xFFFF0000u);  // 300 held to 255, -4 to 0, blue missing
+    EXPECT_EQ(desc.dynamicColor, 0xFF2CFC00u);  // the low bytes of 300 and -4, blue missing
     EXPECT_EQ(desc.speed, 0.5f);
     EXPECT_EQ(desc.range, static_cast<float>(INT32_MAX));
     EXPECT_EQ(desc.strength, 0);
@@ -213,14 +213,30 @@ TEST_F(WeaponsTest, RangeOfTheSelectedBeltSlot) {
     std::strcpy(belt.slots[2].name, "bt_unknown");
     belt.slots[2].level = 1;
     belt.slots[3].level = 0;  // empty
+    std::strcpy(belt.slots[4].name, "bt_arrow");
+    belt.slots[4].level = INT32_MIN;  // from a damaged file
+    std::strcpy(belt.slots[5].name, "bt_arrow");
+    belt.slots[5].level = 4;
     struct Row {
         int slot;
         int range;
     };
-    for (const Row row : {Row{0, 512}, Row{1, 300}, Row{2, 0}, Row{3, 0}, Row{-1, 0}, Row{6, 0}}) {
+    for (const Row row : {Row{0, 512}, Row{1, 300}, Row{2, 0}, Row{3, 0}, Row{4, 0}, Row{5, 0},
+                          Row{-1, 0}, Row{6, 0}}) {
         belt.currentSlot = row.slot;
         EXPECT_EQ(WeaponRange(belt), row.range) << row.slot;
     }
+}
+
+TEST_F(WeaponsTest, FindsDescriptionsByNameAndLevelOnly) {
+    WriteAllWeapons();
+    ASSERT_EQ(LoadWeapons(), 1);
+    EXPECT_NE(FindWeaponDesc("BT_ARROW", 0), nullptr) << "letter case does not count";
+    EXPECT_NE(FindWeaponDesc("bt_arrow", 2), nullptr);
+    EXPECT_EQ(FindWeaponDesc("bt_arrow", -1), nullptr);
+    EXPECT_EQ(FindWeaponDesc("bt_arrow", 3), nullptr);
+    for (int level = 0; level < kWeaponLevels; ++level)
+        EXPECT_EQ(FindWeaponDesc("", level), nullptr) << "an empty name is no weapon";
 }
 
 }  // namespace
