@@ -239,32 +239,65 @@ TEST_F(MonsterTest, AFlyerWithoutAPickPointPicksAgain) {
 TEST_F(MonsterTest, AWalkerAtAWallBacksOutAndTurnsUnlessStuck) {
     Solid(0, 20, 49, 20);
     Solid(10, 17, 10, 19);  // a wall at x 160..175
-    Pikeman& p = Add<Pikeman>(150, 319);
-    p.direction = 1;
-    Think(p);
-    EXPECT_EQ(p.direction, 0) << "turned";
-    EXPECT_EQ(p.state == StateOnGround || p.state == StateIdle, true);
-    EXPECT_FALSE(p.WallAhead());
-
-    Orc& orc = Add<Orc>(150, 319);
-    orc.direction = 1;
-    orc.visited[0] = {1, 9000, 150, 319};  // was here a second ago
-    Think(orc);
-    EXPECT_EQ(orc.direction, 1) << "stuck: it jumps rather than turning";
-    EXPECT_TRUE(orc.state == StateJumping || orc.vSpeed != 0);
+    struct Case {
+        const char* what;
+        bool orc;  // else a pikeman, which never jumps walls
+        int mode;
+        bool visitedHere;  // was at this spot a second ago
+        bool jumps;
+    } cases[] = {
+        {"orc, free to turn", true, 0, false, false},
+        {"orc, back at the same spot", true, 0, true, true},
+        {"orc, toggle set", true, 1, false, true},
+        {"pikeman, stuck", false, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllLevelCreatures();
+        Monster& m = c.orc ? static_cast<Monster&>(Add<Orc>(150, 319))
+                           : static_cast<Monster&>(Add<Pikeman>(150, 319));
+        m.direction = 1;
+        m.mode = c.mode;
+        if (c.visitedHere)
+            m.visited[0] = {1, 9000, 150, 319};
+        Think(m);
+        if (c.jumps) {
+            EXPECT_EQ(m.direction, 1);
+            EXPECT_EQ(m.state, StateJumping);
+            EXPECT_LT(m.y, 319) << "rising";
+        } else {
+            EXPECT_EQ(m.direction, 0) << "turned";
+            EXPECT_TRUE(m.state == StateOnGround || m.state == StateIdle) << m.state;
+            EXPECT_EQ(m.y, 319);
+            EXPECT_FALSE(m.WallAhead()) << "backed out of the wall";
+        }
+    }
 }
 
+// The box of pick point and destination is inclusive: a destination in line with the pick
+// point on one axis leaves the flyer standing; one off both axes moves it.
 TEST_F(MonsterTest, AFlyerWithAStraightDestinationStandsStill) {
-    Helicopter& h = Add<Helicopter>(200, 200);
-    h.speed = 3;
-    h.pickX = 100;
-    h.pickY = 100;
-    h.destX = 100;  // same x as the pick point
-    h.destY = 300;
-    h.mode = 0;
-    Think(h);
-    EXPECT_EQ(h.x, 200);
-    EXPECT_EQ(h.y, 200);
+    struct Case {
+        int x, y, destX, destY;
+        bool moves;
+    } cases[] = {
+        {100, 200, 100, 300, false},  // same x as the pick point
+        {200, 100, 300, 100, false},  // same y
+        {200, 200, 300, 300, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.destX << "," << c.destY);
+        FreeAllLevelCreatures();
+        Helicopter& h = Add<Helicopter>(c.x, c.y);
+        h.mode = 1;  // keeps it at its normal speed
+        h.pickX = 100;
+        h.pickY = 100;
+        h.destX = c.destX;
+        h.destY = c.destY;
+        Think(h);
+        EXPECT_EQ(h.pickX, 100) << "still inside its box";
+        EXPECT_EQ(h.x != c.x || h.y != c.y, c.moves);
+    }
 }
 
 TEST_F(MonsterTest, ASleepingBatWakesWhenTheTargetComesNear) {
@@ -281,6 +314,32 @@ TEST_F(MonsterTest, ASleepingBatWakesWhenTheTargetComesNear) {
     Think(bat);
     EXPECT_EQ(bat.alertState, 2);
     EXPECT_EQ(bat.speed, 4.0f);
+}
+
+TEST_F(MonsterTest, ABatWakesItsKindBelowTwoHundredPixels) {
+    struct Case {
+        int heroX;
+        bool wakes;
+    } cases[] = {{499, true}, {500, false}, {300 + 141, true}};  // 199, 200 and 141 px
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroX);
+        FreeHeroCreature();
+        FreeAllLevelCreatures();
+        Bat& bat = Add<Bat>(300, 100);
+        Bat& other = Add<Bat>(700, 300);
+        for (Bat* b : {&bat, &other}) {
+            b->alertState = -1;
+            b->speed = 0;
+            b->pickX = b->destX = b->x;
+            b->pickY = b->destY = b->y;
+        }
+        bat.alertSpeed = 4;
+        AddHero(c.heroX, 100);
+        Think(bat);
+        EXPECT_EQ(bat.alertState, c.wakes ? 2 : -1);
+        EXPECT_EQ(bat.speed, c.wakes ? 4.0f : 0.0f);
+        EXPECT_EQ(other.alertState, c.wakes ? 1 : -1) << "its kind";
+    }
 }
 
 TEST_F(MonsterTest, AKnightHitWhileBlockingTakesATenth) {
@@ -301,22 +360,20 @@ namespace {
 TEST_F(MonsterTest, AKnightLeapsTowardADistantHeroByDistance) {
     Solid(0, 20, 49, 20);
     struct Case {
-        int heroX, power;
-    } cases[] = {{300 + 100, (100 - 50) * 50 / 65 + 50},
-                 {300 + 250, (250 - 205) * 50 / 100 + 150},
-                 {300 + 480, 251}};
+        int d, power;  // the hero's distance and the leap's upward speed
+    } cases[] = {{60, 57},   {119, 103}, {120, 102}, {209, 152}, {210, 152},
+                 {309, 202}, {310, 201}, {449, 251}, {450, 251}, {480, 251}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heroX);
+        SCOPED_TRACE(c.d);
         FreeAllLevelCreatures();
-        Knight& k = Add<Knight>(300, 319);
+        Knight& k = Add<Knight>(200, 319);
         k.mode = 1;
-        AddHero(c.heroX, 319);
+        AddHero(200 + c.d, 319);
         Think(k);
         EXPECT_EQ(k.direction, 1);
         EXPECT_EQ(k.mode, 0);
         EXPECT_EQ(k.state == StateJumping || k.state == StateFalling, true);
-        EXPECT_LE(k.vSpeed, static_cast<float>(c.power)) << "the leap's power, less one frame";
-        EXPECT_GT(k.vSpeed, static_cast<float>(c.power - 20));
+        EXPECT_EQ(k.vSpeed, static_cast<float>(c.power - 8)) << "the power less one frame's pull";
     }
     FreeAllLevelCreatures();
     Knight& k = Add<Knight>(300, 319);
