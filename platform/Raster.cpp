@@ -193,7 +193,7 @@ struct EdgeBound {
 
 // The start values and steps of one span's attributes.
 struct SpanStart {
-    std::int64_t r, g, b, u, v, dr, dg, db, du, dv;
+    std::int64_t r, g, b, dr, dg, db;
     int n;
 };
 
@@ -350,67 +350,18 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
     return std::min(i, s.n);
 }
 
-// One span in 32-bit arithmetic, the pixel format and every state fixed at compile time.
-// Its results are those of the general loop below, pixel for pixel.
-template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
-void FastSpan(std::uint16_t* out, const SpanStart& s, const RasterTexture* texture, int room) {
+// One untextured span in 32-bit arithmetic, the pixel format and every state fixed at
+// compile time: groups of eight first, then the pixels left. Its results are those of the
+// general loop below, pixel for pixel.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+void UntexturedSpan(std::uint16_t* out, const SpanStart& s, int room) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
-    int r = static_cast<int>(s.r), g = static_cast<int>(s.g), b = static_cast<int>(s.b);
+    const int i0 = UntexturedSpan8<Src, Dst, Is565>(out, s, room);
     const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
-    [[maybe_unused]] int u = static_cast<int>(s.u), v = static_cast<int>(s.v);
-    [[maybe_unused]] const int du = static_cast<int>(s.du), dv = static_cast<int>(s.dv);
-    int i = 0;
-    if constexpr (!Textured) {
-        i = UntexturedSpan8<Src, Dst, Is565>(out, s, room);
-        r += i * dr;
-        g += i * dg;
-        b += i * db;
-    }
-    for (; i < s.n; ++i) {
-        int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
-        if constexpr (Textured) {
-            // Bilinear sample of the four texels around (u, v); where one of them lies
-            // outside the texture, the general sampler mirrors the coordinates.
-            int mixed[3];
-            const int iu = u >> 16, iv = v >> 16;
-            if (static_cast<unsigned>(iu) < static_cast<unsigned>(texture->width - 1) &&
-                static_cast<unsigned>(iv) < static_cast<unsigned>(texture->height - 1)) {
-                const int fx = (u >> 8) & 255, fy = (v >> 8) & 255;
-                const std::uint16_t* row0 =
-                    texture->texels + static_cast<std::ptrdiff_t>(iv) * texture->pitch + iu;
-                const std::uint16_t* row1 = row0 + texture->pitch;
-                int t[4][3];
-                const std::uint16_t texels[4] = {row0[0], row0[1], row1[0], row1[1]};
-                for (int k = 0; k < 4; ++k) {
-                    if (texture->format == PixelFormat16::Rgb565) {
-                        Unpack32<true>(texels[k], t[k][0], t[k][1], t[k][2]);
-                    } else {
-                        Unpack32<false>(texels[k], t[k][0], t[k][1], t[k][2]);
-                    }
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const int top = t[0][k] * (256 - fx) + t[1][k] * fx;
-                    const int bottom = t[2][k] * (256 - fx) + t[3][k] * fx;
-                    mixed[k] = (top * (256 - fy) + bottom * fy + 32768) >> 16;
-                }
-            } else {
-                const Rgb sample = SampleLinearMirror(*texture, u, v);
-                mixed[0] = sample.r;
-                mixed[1] = sample.g;
-                mixed[2] = sample.b;
-            }
-            if constexpr (Op == TextureOp::Modulate4x) {
-                cr = std::min(255, (mixed[0] * 4 * cr + 127) / 255);
-                cg = std::min(255, (mixed[1] * 4 * cg + 127) / 255);
-                cb = std::min(255, (mixed[2] * 4 * cb + 127) / 255);
-            } else {
-                cr = Mul255Fast(mixed[0], cr);
-                cg = Mul255Fast(mixed[1], cg);
-                cb = Mul255Fast(mixed[2], cb);
-            }
-            u += du;
-            v += dv;
-        }
+    int r = static_cast<int>(s.r) + i0 * dr, g = static_cast<int>(s.g) + i0 * dg,
+        b = static_cast<int>(s.b) + i0 * db;
+    for (int i = i0; i < s.n; ++i) {
+        const int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
         int er = 0, eg = 0, eb = 0;
         if constexpr (kReadsDest) {
             Unpack32<Is565>(out[i], er, eg, eb);
@@ -472,14 +423,16 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
             v = t.PlaneAt(t.v, x0, py);
         }
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
-        SpanStart span{r, g, b, u, v, t.r.dx, t.g.dx, t.b.dx, t.u.dx, t.v.dx, x1 - x0 + 1};
-        if (fitsFastPath) {
-            if (format == PixelFormat16::Rgb565) {
-                FastSpan<Textured, Op, Src, Dst, true>(out + x0, span, texture, target.width - x0);
-            } else {
-                FastSpan<Textured, Op, Src, Dst, false>(out + x0, span, texture, target.width - x0);
+        if constexpr (!Textured) {
+            if (fitsFastPath) {
+                const SpanStart span{r, g, b, t.r.dx, t.g.dx, t.b.dx, x1 - x0 + 1};
+                if (format == PixelFormat16::Rgb565) {
+                    UntexturedSpan<Src, Dst, true>(out + x0, span, target.width - x0);
+                } else {
+                    UntexturedSpan<Src, Dst, false>(out + x0, span, target.width - x0);
+                }
+                continue;
             }
-            continue;
         }
         for (int px = x0; px <= x1; ++px) {
             Rgb colour{ChannelOf(r), ChannelOf(g), ChannelOf(b)};
