@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -210,13 +211,21 @@ TEST_F(PelliwhirlX, TheShipMovesWhileAKeyIsHeld) {
     bool movedLeft = false;
     std::string tries;
     for (int attempt = 0; attempt < 3 && !movedLeft; ++attempt) {
-        std::pair<double, int> before{-1, 0};
-        for (int i = 0; i < 40 && before.second < 150; ++i) {
+        // On a busy machine the game runs behind the wall clock: wait until the ship is
+        // seen in the same place twice, so that it has finished flying in.
+        std::pair<double, int> before{-1, 0}, previous{-1, 0};
+        for (int i = 0; i < 40; ++i) {
             before = look("before.xwd");
+            if (before.second >= 150 && previous.second >= 150 &&
+                std::abs(before.first - previous.first) <= 3)
+                break;
+            previous = before;
             std::this_thread::sleep_for(250ms);
         }
         ASSERT_GE(before.second, 150) << "the ship is in the playing plane\n" << Output();
-        Hold("Left", 350ms);
+        // Long enough to span several frames on a busy machine, where a short press can fall
+        // between two polls of the key state.
+        Hold("Left", 1000ms);
         std::this_thread::sleep_for(700ms);  // it banks while it moves, then levels out
         std::pair<double, int> after{-1, 0};
         for (int i = 0; i < 6 && after.second < 80; ++i) after = look("after.xwd");
