@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "ArcadeSoundFixture.h"
 #include "ArenaFixture.h"
 #include "arcade/Geometry.h"
 #include "platform/Audio.h"
@@ -21,11 +22,7 @@ namespace as = platform::arcadesound;
 class PowerUps : public ArenaFake {
 protected:
     void TearDown() override {
-        ShutdownSound();
-        SoundFlag = 0;
-        ChannelCount = kSoundChannels;
-        platform::Mixer().Reset();
-        platform::AudioClose();
+        arcadetest::CloseManualSound();
         ArenaFake::TearDown();
     }
     // The sound layer on the manual output (nothing ends playing) over three sounds.
@@ -33,7 +30,7 @@ protected:
         const auto wave = [] { return wavwriter::Wave(1, 22050, 16, 2205); };
         Archive({File("audio\\drop.wav", wave()), File("audio\\bounce.wav", wave()),
                  File("audio\\catch.wav", wave())});
-        platform::AudioOpenManual();
+        arcadetest::OpenManualSound();
         InitSound();
         ASSERT_EQ(SoundFlag, 1u);
     }
