@@ -274,6 +274,47 @@ TEST_F(MonsterTest, AWalkerAtAWallBacksOutAndTurnsUnlessStuck) {
     }
 }
 
+// At a ledge a walker turns unless it drops down when stuck, or jumps a gap it can clear;
+// water or a bottomless drop always turns it.
+TEST_F(MonsterTest, AWalkerAtALedgeTurnsDropsOrJumps) {
+    enum class Below { Floor, Water, Nothing, Gap };
+    struct Case {
+        const char* what;
+        bool orc;  // else a pikeman, which neither drops down nor jumps
+        Below below;
+        int mode;  // 1 counts as stuck
+        int state, direction;
+    } cases[] = {
+        {"a drop, free to turn", true, Below::Floor, 0, StateOnGround, 0},
+        {"a drop, stuck", true, Below::Floor, 1, StateOnGround, 1},
+        {"water below, stuck", true, Below::Water, 1, StateOnGround, 0},
+        {"bottomless, stuck", true, Below::Nothing, 1, StateOnGround, 0},
+        {"a gap of three cells, stuck", true, Below::Gap, 1, StateGapJump, 1},
+        {"a gap of three cells, free to turn", true, Below::Gap, 0, StateOnGround, 0},
+        {"a pikeman at a drop, stuck", false, Below::Floor, 1, StateOnGround, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllLevelCreatures();
+        for (ElementInstance& e : level->elements) e = ElementInstance{};
+        Solid(0, 20, 15, 20);  // the floor ends at x 256
+        if (c.below == Below::Floor)
+            Solid(16, 24, 49, 24);
+        if (c.below == Below::Water)
+            creaturegrid::Fill(*level, creaturegrid::Cell::Water, 16, 22, 49, 33);
+        if (c.below == Below::Gap)
+            Solid(19, 20, 49, 20);
+        Monster& m = c.orc ? static_cast<Monster&>(Add<Orc>(248, 319))
+                           : static_cast<Monster&>(Add<Pikeman>(248, 319));
+        m.direction = 1;
+        m.mode = c.mode;
+        Think(m);
+        const int state = m.state == StateIdle ? m.stateBeforeIdle : m.state;
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(m.direction, c.direction);
+    }
+}
+
 // The box of pick point and destination is inclusive: a destination in line with the pick
 // point on one axis leaves the flyer standing; one off both axes moves it.
 TEST_F(MonsterTest, AFlyerWithAStraightDestinationStandsStill) {
