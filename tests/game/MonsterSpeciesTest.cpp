@@ -11,6 +11,7 @@
 
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
+#include "MonsterFixture.h"
 #include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
@@ -27,10 +28,10 @@ namespace {
 
 constexpr int kGribarusWeapon = 18;
 
-class MonsterSpeciesTest : public creaturegrid::CreatureGridTest {
+class MonsterSpeciesTest : public monsterfixture::MonsterGridTest {
 protected:
     void SetUp() override {
-        CreatureGridTest::SetUp();
+        MonsterGridTest::SetUp();
         RegisterMonsterCreatures();
         ClearProjectiles();
         ClearParticles();
@@ -42,7 +43,7 @@ protected:
         ClearParticles();
         GameFrameCounter = 0;
         for (int t = 1; t < kCreatureTypeCount; ++t) SetCreatureBuilder(t, nullptr);
-        CreatureGridTest::TearDown();
+        MonsterGridTest::TearDown();
     }
 
     // An animation whose frames carry these events ("" for none), each frame lasting far
@@ -75,44 +76,6 @@ protected:
         return set.animations[c.anim.animation].name;
     }
 
-    template <class T>
-    T& Add(int x, int y) {
-        for (auto& slot : LevelCreatures(*level)) {
-            if (slot)
-                continue;
-            auto c = std::make_unique<T>();
-            c->width = 16;
-            c->height = 32;
-            c->x = c->prevX = c->spawnX = x;
-            c->y = c->prevY = c->spawnY = y;
-            c->pParentLevel = level;
-            c->now = 10000;
-            c->modeToggleTime = 100000;
-            T& ref = *c;
-            slot = std::move(c);
-            return ref;
-        }
-        throw std::runtime_error("level full");
-    }
-    Creature& AddHero(int x, int y) {
-        auto hero = std::make_unique<Creature>(1);
-        hero->width = 16;
-        hero->height = 32;
-        hero->x = hero->prevX = x;
-        hero->y = hero->prevY = y;
-        hero->pParentLevel = level;
-        hero->side = 0;
-        hero->hp = hero->maxHp = 100;
-        Creature& ref = *hero;
-        SetHeroCreature(std::move(hero));
-        return ref;
-    }
-    void Think(Creature& c, int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            ThinkingCreature = &c;
-            c.Think(set);
-        }
-    }
     int CountOfType(int type) const {
         int n = 0;
         for (const auto& slot : LevelCreatures(*level)) n += slot && slot->type == type;
