@@ -445,35 +445,6 @@ TEST_F(GribarusTest, DyingEndsTheOrbitingShotsWithTheirHitEffect) {
 
 // ---- bats and bees ----
 
-TEST_F(MonsterSpeciesTest, BatsAndBeesWakeBelowTwoHundredPixels) {
-    struct Case {
-        bool bee;
-        int heroX;
-        bool wakes;
-    } cases[] = {{false, 499, true}, {false, 500, false}, {true, 499, true}, {true, 500, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.bee ? "bee " : "bat ") << c.heroX - 300);
-        FreeHeroCreature();
-        FreeAllLevelCreatures();
-        Monster& m = c.bee ? static_cast<Monster&>(Add<Bee>(300, 100))
-                           : static_cast<Monster&>(Add<Bat>(300, 100));
-        Monster& other = c.bee ? static_cast<Monster&>(Add<Bee>(700, 300))
-                               : static_cast<Monster&>(Add<Bat>(700, 300));
-        for (Monster* b : {&m, &other}) {
-            b->alertState = -1;
-            b->speed = 0;
-            b->pickX = b->destX = b->x;
-            b->pickY = b->destY = b->y;
-        }
-        m.alertSpeed = 5;
-        AddHero(c.heroX, 100);
-        Think(m);
-        EXPECT_EQ(m.alertState, c.wakes ? 2 : -1);
-        EXPECT_EQ(m.speed, c.wakes ? 5.0f : 0.0f);
-        EXPECT_EQ(other.alertState, c.wakes ? 1 : -1) << "its kind";
-    }
-}
-
 TEST_F(MonsterSpeciesTest, AHuntingBeeChasesAndACalmOnePausesBetweenFlights) {
     AddHero(700, 300);
     Bee& bee = Add<Bee>(300, 100);

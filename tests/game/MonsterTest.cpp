@@ -315,28 +315,33 @@ TEST_F(MonsterTest, ASleepingBatWakesWhenTheTargetComesNear) {
     EXPECT_EQ(bat.speed, 4.0f);
 }
 
-TEST_F(MonsterTest, ABatWakesItsKindBelowTwoHundredPixels) {
+// Bats and bees wake below 200 pixels and alert their kind.
+TEST_F(MonsterTest, BatsAndBeesWakeTheirKindBelowTwoHundredPixels) {
     struct Case {
+        bool bee;
         int heroX;
         bool wakes;
-    } cases[] = {{499, true}, {500, false}, {300 + 141, true}};  // 199, 200 and 141 px
+    } cases[] = {{false, 499, true}, {false, 500, false}, {false, 300 + 141, true},
+                 {true, 499, true},  {true, 500, false}};  // 199, 200 and 141 px
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heroX);
+        SCOPED_TRACE(testing::Message() << (c.bee ? "bee " : "bat ") << c.heroX - 300);
         FreeHeroCreature();
         FreeAllLevelCreatures();
-        Bat& bat = Add<Bat>(300, 100);
-        Bat& other = Add<Bat>(700, 300);
-        for (Bat* b : {&bat, &other}) {
+        Monster& m = c.bee ? static_cast<Monster&>(Add<Bee>(300, 100))
+                           : static_cast<Monster&>(Add<Bat>(300, 100));
+        Monster& other = c.bee ? static_cast<Monster&>(Add<Bee>(700, 300))
+                               : static_cast<Monster&>(Add<Bat>(700, 300));
+        for (Monster* b : {&m, &other}) {
             b->alertState = -1;
             b->speed = 0;
             b->pickX = b->destX = b->x;
             b->pickY = b->destY = b->y;
         }
-        bat.alertSpeed = 4;
+        m.alertSpeed = 4;
         AddHero(c.heroX, 100);
-        Think(bat);
-        EXPECT_EQ(bat.alertState, c.wakes ? 2 : -1);
-        EXPECT_EQ(bat.speed, c.wakes ? 4.0f : 0.0f);
+        Think(m);
+        EXPECT_EQ(m.alertState, c.wakes ? 2 : -1);
+        EXPECT_EQ(m.speed, c.wakes ? 4.0f : 0.0f);
         EXPECT_EQ(other.alertState, c.wakes ? 1 : -1) << "its kind";
     }
 }
