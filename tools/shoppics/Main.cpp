@@ -178,9 +178,6 @@ RgbPicture Slot() {
     RgbPicture p = picture::MakeRgb(800, 600, 0);
     Wood(p, 0, 0, 800, 600, 0x6A4020, 11);
     for (int x = 0; x < 800; x += 80) FillRect(p, x, 0, 2, 600, 0x2A1808);
-    // The plate behind the labels.
-    FillRect(p, 40, 50, 268, 200, 0x1C1410);
-    FillRect(p, 44, 54, 260, 192, 0x2E2218);
     // The cabinet.
     for (int y = 150; y < 560; ++y)
         for (int x = 250; x < 650; ++x) {
@@ -192,9 +189,12 @@ RgbPicture Slot() {
     FillRect(p, 250, 150, 400, 8, 0xE0B040);
     FillRect(p, 250, 552, 400, 8, 0xE0B040);
     // The top with its lamps.
-    FillRect(p, 290, 100, 320, 50, 0xA01818);
-    FillRect(p, 290, 100, 320, 4, 0xE0B040);
-    for (int i = 0; i < 7; ++i) FillDisc(p, 310 + i * 46, 125, 9, i % 2 ? 0xFFE060 : 0xFFA020);
+    FillRect(p, 330, 100, 280, 50, 0xA01818);
+    FillRect(p, 330, 100, 280, 4, 0xE0B040);
+    for (int i = 0; i < 6; ++i) FillDisc(p, 350 + i * 48, 125, 9, i % 2 ? 0xFFE060 : 0xFFA020);
+    // The plate behind the labels, over the cabinet's side.
+    FillRect(p, 40, 30, 280, 210, 0x1C1410);
+    FillRect(p, 44, 34, 272, 202, 0x2E2218);
     // The number displays.
     for (int y : {254, 274}) {
         FillRect(p, 380, y, 150, 20, 0x101010);
