@@ -232,21 +232,7 @@ int MachineScreen::Run() {
             break;
         default: {
             chainTop = std::min(chainTop + 2, kChainRest);
-            if (ItemDef* arrow = FindItemDef("ArrowLeft")) {
-                AnimationSet& set = arrow->animation;
-                if (selectDelay > 60) {
-                    set.Advance(arrowAnim, "GO");
-                } else {
-                    arrowAnim.animation = set.FindAnimation("GO");
-                    arrowAnim.frame = 0;
-                    arrowAnim.startTime = platform::TimeMs();
-                }
-                Surface* sheet = nullptr;
-                platform::Rect rect;
-                set.GetFrame(arrowAnim, &sheet, &rect);
-                if (sheet && BackBuffer)
-                    BackBuffer->BltFast(290, 25 + 22 * cursor, *sheet, &rect, true);
-            }
+            DrawItemArrow("ArrowLeft", arrowAnim, selectDelay > 60, 290, 25 + 22 * cursor);
             DrawDigits(BackBuffer, 390, 258, bet, "digits1");
             DrawDigits(BackBuffer, 390, 278, GameState.score, "digits1");
             if (selectDelay > 9) {

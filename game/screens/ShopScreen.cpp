@@ -386,6 +386,25 @@ void ShopScreen::BuyProduct(int offer) {
     DrawShelf();
 }
 
+void DrawItemArrow(const char* item, AnimationState& state, bool animate, int x, int y) {
+    ItemDef* arrow = FindItemDef(item);
+    if (!arrow)
+        return;
+    AnimationSet& set = arrow->animation;
+    if (animate) {
+        set.Advance(state, "GO");
+    } else {
+        state.animation = set.FindAnimation("GO");
+        state.frame = 0;
+        state.startTime = platform::TimeMs();
+    }
+    Surface* sheet = nullptr;
+    platform::Rect rect;
+    set.GetFrame(state, &sheet, &rect);
+    if (sheet && BackBuffer)
+        BackBuffer->BltFast(x, y, *sheet, &rect, true);
+}
+
 void ShopScreen::Leave() {
     FXRestorePlayStatus(&savedMusic);
     Back(0);
@@ -437,23 +456,9 @@ int ShopScreen::Run() {
             break;
         case kShopChoosing: {
             heroSet.Advance(heroAnim, "Stay");
-            if (ItemDef* arrow = FindItemDef("ArrowUp")) {
-                AnimationSet& set = arrow->animation;
-                if (ShopSelectDelay > 20) {
-                    set.Advance(arrowAnim, "GO");
-                } else {
-                    arrowAnim.animation = set.FindAnimation("GO");
-                    arrowAnim.frame = 0;
-                    arrowAnim.startTime = now;
-                }
-                Surface* sheet = nullptr;
-                platform::Rect rect;
-                set.GetFrame(arrowAnim, &sheet, &rect);
-                const bool offer = cursor >= 1 && cursor <= kShopOffers;
-                if (sheet && BackBuffer)
-                    BackBuffer->BltFast(ShopEntryX[cursor], ShopEntryY[cursor] + (offer ? 150 : 20),
-                                        *sheet, &rect, true);
-            }
+            const bool offer = cursor >= 1 && cursor <= kShopOffers;
+            DrawItemArrow("ArrowUp", arrowAnim, ShopSelectDelay > 20, ShopEntryX[cursor],
+                          ShopEntryY[cursor] + (offer ? 150 : 20));
             if (++ShopSelectDelay > 9) {
                 if (GameActions::ActionRight()) {
                     cursor = cursor == kShopEntries - 1 ? 0 : cursor + 1;

@@ -91,6 +91,11 @@ private:
 
 extern ShopScreen TheShopScreen;
 
+// The arrow of the shop and the slot machine: the animation of an item definition, running
+// "GO" when animate is set, else held on its first frame; drawn at (x, y) with its key.
+// Nothing without the definition.
+void DrawItemArrow(const char* item, AnimationState& state, bool animate, int x, int y);
+
 extern int ShopEntryX[kShopEntries];
 extern int ShopEntryY[kShopEntries];
 // The keeper's gestures, the waves played and the frames since the last input while
