@@ -17,6 +17,7 @@
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
 #include "arcade/Packs.h"
+#include "arcade/PowerUp.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
 #include "render3d/ErrorText.h"
@@ -408,7 +409,9 @@ void ClearConfiguration() {
     if (hooks.drainShips)
         hooks.drainShips();
     FreeAllSamples();
-    ClearGameSounds();  // they pointed into the freed cache
+    // They pointed into the freed cache.
+    ClearGameSounds();
+    ClearPowerUpSounds();
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();
