@@ -19,6 +19,7 @@ protected:
         TheShopScreen.ReleaseSurface();
         TheMachineScreen.ReleaseSurface();
         ReleaseWeapons();
+        for (Surface*& icon : WeaponIcons) ReleaseSurface(icon);
         GameState = GameStateRecord{};
         DemoScreensFixture::TearDown();
     }
