@@ -16,27 +16,29 @@ protected:
     PelliwhirlPowerUps() { UsePelliwhirl(); }
 };
 
-// The first level is played as the first-level run plays it; in the second the ship fires
-// and sweeps from side to side under the falling capsules. The run is the same every time:
-// the capsule caught is a wrecking ball. Its name crosses the screen in the green power-up
-// font, and from then on the mace's red spikes swing near the floor behind the ship.
+// The first pack is chosen on the pack table and its first level played as the first-level
+// run plays it; in the second level the ship fires and sweeps from side to side under the
+// falling capsules. The run is the same every time: the capsule caught is a wrecking ball.
+// Its name crosses the screen in the green power-up font, and from then on the mace's red
+// spikes swing near the floor behind the ship.
 TEST_F(PelliwhirlPowerUps, ACaughtCapsuleShowsItsNameAndTheShipSwingsItsMace) {
-    std::string script = "100 keydown F1\n104 keyup F1\n250 keydown Space\n1000 keyup Space\n";
+    std::string script = "100 keydown F1\n104 keyup F1\n200 press F1\n";
     const auto keys = [&](int down, int up, const char* key) {
         script += std::to_string(down) + " keydown " + key + "\n" + std::to_string(up) + " keyup " +
                   key + "\n";
     };
-    for (int f = 300; f < 1000; f += 260) {
+    script += "350 keydown Space\n1100 keyup Space\n";
+    for (int f = 400; f < 1100; f += 260) {
         keys(f, f + 40, "Left");
         keys(f + 60, f + 140, "Right");
         keys(f + 160, f + 200, "Left");
     }
-    script += "1300 keydown Space\n";
-    for (int f = 1320; f < 2950; f += 180) {
+    script += "1400 keydown Space\n";
+    for (int f = 1420; f < 3050; f += 180) {
         keys(f, f + 60, "Left");
         keys(f + 90, f + 150, "Right");
     }
-    constexpr int kFirst = 1400, kLast = 2600, kStep = 20;
+    constexpr int kFirst = 1500, kLast = 2800, kStep = 20;
     for (int f = kFirst; f <= kLast; f += kStep)
         script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
     script += std::to_string(kLast + 10) + " close\n";
