@@ -16,6 +16,7 @@
 #include "arcade/ImageCache.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
+#include "arcade/PowerUp.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
 #include "render3d/ErrorText.h"
@@ -407,7 +408,9 @@ void ClearConfiguration() {
     if (hooks.drainShips)
         hooks.drainShips();
     FreeAllSamples();
-    ClearGameSounds();  // they pointed into the freed cache
+    // They pointed into the freed cache.
+    ClearGameSounds();
+    ClearPowerUpSounds();
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();

@@ -223,12 +223,17 @@ TEST_F(PelliwhirlX, TheShipMovesWhileAKeyIsHeld) {
             std::this_thread::sleep_for(250ms);
         }
         ASSERT_GE(before.second, 150) << "the ship is in the playing plane\n" << Output();
-        // Long enough to span several frames on a busy machine, where a short press can fall
-        // between two polls of the key state.
-        Hold("Left", 1000ms);
-        std::this_thread::sleep_for(700ms);  // it banks while it moves, then levels out
+        // Left stays held until the ship is seen to the left of where it was (or for eight
+        // seconds): on a busy machine the game polls the keys only a few times a second.
+        OnDisplay("xdotool keydown Left");
         std::pair<double, int> after{-1, 0};
-        for (int i = 0; i < 6 && after.second < 80; ++i) after = look("after.xwd");
+        const auto until = std::chrono::steady_clock::now() + 8s;
+        while (std::chrono::steady_clock::now() < until) {
+            after = look("after.xwd");
+            if (after.second >= 80 && after.first < before.first - 30)
+                break;
+        }
+        OnDisplay("xdotool keyup Left");
         tries += " " + std::to_string(int(before.first)) + "->" + std::to_string(int(after.first));
         movedLeft = after.second >= 80 && after.first < before.first - 30;
         std::this_thread::sleep_for(4s);  // a lost ship is replaced meanwhile

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Engine/Random.h"
 
@@ -40,10 +41,42 @@ TEST(Random, RandomRange) {
     EXPECT_EQ(Rand(), 6334);
 }
 
+// Whether a line calls one of the C library's generators: the name stands alone (not part
+// of a longer name, nor a member after "." or "->") and an opening parenthesis follows it.
+bool CallsCLibraryGenerator(std::string_view line) {
+    static constexpr std::string_view kNames[] = {
+        "rand", "srand", "rand_r", "random", "srandom", "drand48", "erand48", "lrand48", "srand48"};
+    const auto identifier = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    for (const std::string_view name : kNames) {
+        for (std::size_t at = line.find(name); at != std::string_view::npos;
+             at = line.find(name, at + 1)) {
+            if (at > 0 && (identifier(line[at - 1]) || line[at - 1] == '.' || line[at - 1] == '>'))
+                continue;
+            std::size_t next = at + name.size();
+            if (next < line.size() && identifier(line[next]))
+                continue;
+            while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+            if (next < line.size() && line[next] == '(')
+                return true;
+        }
+    }
+    return false;
+}
+
 // Every random draw must come from the game's generator: no production source may call
 // the C library's generators.
+TEST(Random, TheScanFindsCallsOfTheCLibraryGeneratorOnly) {
+    for (const char* line : {"x = rand();", "std::srand (7);", "int r = random( );",
+                             "v = drand48();", "(rand_r(&seed))"})
+        EXPECT_TRUE(CallsCLibraryGenerator(line)) << line;
+    for (const char* line : {"x = Rand();", "operand(1);", "g.rand();", "p->random();",
+                             "// rand is not used", "RandomRange(1, 2);", "srand48x(1);"})
+        EXPECT_FALSE(CallsCLibraryGenerator(line)) << line;
+}
+
 TEST(Random, NoSourceUsesTheCLibraryGenerator) {
-    const std::regex call(R"((^|[^A-Za-z0-9_.>])(s?rand|rand_r|s?random|[dels]rand48)\s*\()");
     const std::filesystem::path root = KR_SOURCE_DIR;
     int scanned = 0;
     for (const char* folder :
@@ -61,7 +94,7 @@ TEST(Random, NoSourceUsesTheCLibraryGenerator) {
             int number = 0;
             while (std::getline(in, line)) {
                 ++number;
-                EXPECT_FALSE(std::regex_search(line, call)) << entry.path() << ":" << number;
+                EXPECT_FALSE(CallsCLibraryGenerator(line)) << entry.path() << ":" << number;
             }
             ++scanned;
         }
