@@ -306,9 +306,9 @@ int EngineInit(int fullscreen) {
         LogPrint("%s\n", startNote.c_str());
     // The millisecond clock is exact without asking for a timer resolution.
     platform::KeepDisplayAwake();
-    // The one seeding of the game's generator: the calendar time in seconds, or the
-    // script's seed, so that a scripted run plays the same every time.
-    SeedRand(platform::ScriptedSessionActive() ? platform::ScriptSeed()
+    // The one seeding of the game's generator: the calendar time in seconds; a scripted
+    // session takes its virtual clock instead, so that its runs repeat exactly.
+    SeedRand(platform::ScriptedSessionActive() ? platform::TimeMs()
                                                : static_cast<std::uint32_t>(std::time(nullptr)));
     MountDataArchive("KR2.dat", "DATA\\", 3);
     // The effects draw through the software rasteriser standing in for Direct3D.

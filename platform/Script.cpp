@@ -91,7 +91,7 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
             continue;
 
         std::string_view first = NextWord(rest);
-        if (first == "step" || first == "start" || first == "seed") {
+        if (first == "step" || first == "start") {
             std::uint32_t value = 0;
             if (!ParseU32(Trim(rest), value))
                 return Fail(error, lineNo, "expected a number");
@@ -99,8 +99,6 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
                 if (value == 0)
                     return Fail(error, lineNo, "the frame step must be at least 1 ms");
                 out.stepMs = value;
-            } else if (first == "seed") {
-                out.seed = value;
             } else {
                 out.startMs = value;
             }
@@ -110,7 +108,7 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
         ScriptEvent ev;
         ev.line = lineNo;
         if (!ParseU32(first, ev.frame))
-            return Fail(error, lineNo, "expected a frame number, step, start or seed");
+            return Fail(error, lineNo, "expected a frame number, step or start");
         std::string_view command = NextWord(rest);
         // The argument text starts after one separating blank.
         std::string_view args = rest.empty() ? rest : rest.substr(1);
@@ -232,10 +230,6 @@ bool ScriptedSessionActive() {
 
 std::uint32_t ScriptFrame() {
     return session.frame;
-}
-
-std::uint32_t ScriptSeed() {
-    return session.script.seed;
 }
 
 std::vector<ScriptEvent> TakeScriptFrameEvents() {

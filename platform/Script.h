@@ -49,7 +49,6 @@ struct ScriptEvent {
 struct Script {
     std::uint32_t stepMs = 16;        // virtual time per frame
     std::uint32_t startMs = 100000;   // virtual clock at the start of the run
-    std::uint32_t seed = 1;           // the program's random seed for the run
     std::vector<ScriptEvent> events;  // sorted by frame, file order within a frame
 };
 
@@ -67,8 +66,6 @@ bool ScriptedSessionActive();
 
 // The frame the session is in (0 for the first frame).
 std::uint32_t ScriptFrame();
-// The random seed the script gives (1 unless it sets one).
-std::uint32_t ScriptSeed();
 // Removes and returns the events of the current frame that were not yet taken, captures
 // and reports excluded: those are carried out here, in script order, before the events
 // are returned.

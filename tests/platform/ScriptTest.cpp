@@ -105,7 +105,6 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         {"1 focus sideways\n", "line 1:"},
         {"1 capture\n", "line 1:"},
         {"1 report\n", "line 1:"},
-        {"seed x\n", "line 1:"},
         {"1 close now\n", "line 1:"},
         {"99999999999 close\n", "line 1:"},
         // The release in frame N + 1 would wrap round to frame 0, before the press.
@@ -291,12 +290,11 @@ TEST_F(PumpTest, CaptureSavesTheHooksPictureOrBlack) {
     EXPECT_TRUE(platform::ScriptFinished());
 }
 
-TEST_F(PumpTest, ReportsAppendTheHooksLineAndTheSeedIsTheScripts) {
+TEST_F(PumpTest, ReportsAppendTheHooksLine) {
     testsupport::TempDir dir;
     const std::string file = dir / "state.txt";
-    Begin("seed 4242\n0 report " + file + "\n2 report " + file + "\n2 report " +
-          (dir / "nothing/x.txt") + "\n");
-    EXPECT_EQ(platform::ScriptSeed(), 4242u);
+    Begin("0 report " + file + "\n2 report " + file + "\n2 report " + (dir / "nothing/x.txt") +
+          "\n");
     Frame();
     int calls = 0;
     platform::SetStateReportHook([&] { return "calls=" + std::to_string(++calls); });
@@ -304,9 +302,6 @@ TEST_F(PumpTest, ReportsAppendTheHooksLineAndTheSeedIsTheScripts) {
     Frame();  // a report that cannot be written does not stop the run
     EXPECT_EQ(testsupport::ReadFile(file), "frame 0:\nframe 2: calls=1\n");
     EXPECT_TRUE(platform::ScriptFinished());
-    platform::EndScriptedSession();
-    Begin("0 close\n");
-    EXPECT_EQ(platform::ScriptSeed(), 1u) << "the default seed";
 }
 
 // A real window on SDL's off-screen driver.
