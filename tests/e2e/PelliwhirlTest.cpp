@@ -295,34 +295,63 @@ int NameColumnPixels(const platform::RgbaImage& table, int rank, int first = 10,
 }
 
 // The second pack played to its end: F1 at home, F2 on the pack table, fire held while the
-// ship sweeps under the swarm, then the ship left to the aliens' shots until the game is
-// over. Escape (which counts as fire once the game has ended) leads to the high-score
-// screen, where the name is typed and saved into "pack2.hs", and the table of pack 2 shows
-// it. A second run shows the first pack's table from the home screen (F2): its file and
-// its rows are as the defaults made them.
+// ship sweeps to and fro under the swarm. A killed alien drops a fireball capsule; the ship
+// catches one (its word flies across the screen) and fires fireballs from then on. Then the
+// ship is left to the aliens' shots until the game is over. Escape (which counts as fire
+// once the game has ended) leads to the high-score screen, where the name is typed and saved
+// into "pack2.hs", and the table of pack 2 shows it. A second run shows the first pack's
+// table from the home screen (F2): its file and its rows are as the defaults made them.
 TEST_F(PelliwhirlRun, TheSecondPackIsPlayedToGameOverAndItsTableKeepsTheName) {
     const std::string name = "SWARMPILOTNUMBERONE";  // 19 characters, the longest name
     std::string script = "100 keydown F1\n104 keyup F1\n200 press F2\n300 keydown Space\n";
-    for (int f = 400; f < 1100; f += 240) {
-        script += std::to_string(f) + " keydown Left\n" + std::to_string(f + 50) + " keyup Left\n";
-        script += std::to_string(f + 60) + " keydown Right\n" + std::to_string(f + 160) +
-                  " keyup Right\n";
-        script +=
-            std::to_string(f + 170) + " keydown Left\n" + std::to_string(f + 220) + " keyup Left\n";
+    script += "400 keydown Right\n445 keyup Right\n";
+    for (int f = 450, k = 1; f < 1250; f += 95, ++k) {
+        const char* key = k % 2 ? "Left" : "Right";
+        script += std::to_string(f) + " keydown " + key + "\n" + std::to_string(f + 90) +
+                  " keyup " + key + "\n";
     }
-    script += "1100 keyup Space\n1950 press Escape\n";
-    int f = 2100;
+    script += "1300 keyup Space\n";
+    for (int f = 400; f <= 1200; f += 20)
+        script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
+    script += "2150 press Escape\n";
+    int f = 2300;
     for (char c : name) {
         script += std::to_string(f) + " press " + c + "\n";
         f += 2;
     }
-    script += "2160 capture entry.png\n2170 press Return\n";
-    script += "2500 capture table.png\n2520 press Return\n2700 close\n";
+    script += "2360 capture entry.png\n2370 press Return\n";
+    script += "2700 capture table.png\n2720 press Return\n2900 close\n";
     ASSERT_EQ(RunScript(script), 0) << Output();
     const std::string out = Output();
     EXPECT_TRUE(Contains(out, "PROCESS_PACKS\n")) << out;
     EXPECT_TRUE(Contains(out, "PROCESS_HIGH_SCORED\nLEVEL\nPROCESS_HIGH_SCORES_LIST\n")) << out;
     EXPECT_FALSE(Contains(out, "could not be read")) << out;
+
+    // The catch: the power-up's word in the middle of the screen (after the wave's title has
+    // gone); before it the ship's shots are pale, after it orange fireballs rise.
+    using e2e::B;
+    using e2e::G;
+    using e2e::R;
+    const auto isWord = [](std::uint32_t c) { return R(c) > 200 && G(c) > 200 && B(c) < 150; };
+    const auto isFireball = [](std::uint32_t c) {
+        return R(c) > 180 && G(c) > 90 && G(c) < 200 && B(c) < 100 && R(c) - G(c) > 50;
+    };
+    int caught = -1, firstFireballs = -1, orangeBefore = 0;
+    for (int f = 400; f <= 1200; f += 20) {
+        const auto frame = Capture("f" + std::to_string(f) + ".png");
+        ASSERT_EQ(frame.width, 640) << f;
+        const int orange = e2e::CountPixels(frame, 0, 30, 640, 420, isFireball);
+        if (caught < 0 && e2e::CountPixels(frame, 100, 150, 540, 330, isWord) > 300)
+            caught = f;
+        if (caught < 0)
+            orangeBefore = std::max(orangeBefore, orange);
+        else if (firstFireballs < 0 && orange > 1200)
+            firstFireballs = f;
+    }
+    ASSERT_GT(caught, 0) << "a capsule was caught";
+    EXPECT_LT(orangeBefore, 600) << "no fireballs before the catch";
+    EXPECT_GT(firstFireballs, 0) << "fireballs after the catch at frame " << caught;
+    EXPECT_LT(firstFireballs, caught + 200);
 
     // The name stands in the second pack's file, as pwdata shows it.
     const auto scores =
