@@ -18,6 +18,9 @@ constexpr double kMaxGradient = 1099511627776.0;  // 2^40 in 16.16 units
 constexpr double kMaxBase = 1125899906842624.0;   // 2^50
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    if ((b & (b - 1)) == 0) {
+        return a >> std::countr_zero(static_cast<std::uint64_t>(b));  // shifts round down
+    }
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
@@ -48,6 +51,22 @@ bool TextureUsable(const RasterTexture& t) {
 }
 
 }  // namespace
+
+void MakeEdges(const std::int64_t x[3], const std::int64_t y[3], Edge edges[3]) {
+    static constexpr int kEdgeEnds[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (int e = 0; e < 3; ++e) {
+        const int i = kEdgeEnds[e][0], j = kEdgeEnds[e][1];
+        const std::int64_t dx = x[j] - x[i], dy = y[j] - y[i];
+        Edge& edge = edges[e];
+        edge.ax = -dy * 256;
+        edge.ay = dx * 256;
+        edge.c = dy * x[i] - dx * y[i];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (!topLeft) {
+            edge.c -= 1;  // a centre exactly on this edge is left to the neighbour
+        }
+    }
+}
 
 bool ValidateDraw(const RasterTarget& target, const RasterState& state,
                   std::span<const TLVertex> vertices, std::span<const std::uint16_t> indices) {
@@ -94,19 +113,7 @@ bool SetupTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
         area = -area;
     }
 
-    static constexpr int kEdgeEnds[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-    for (int e = 0; e < 3; ++e) {
-        const int i = kEdgeEnds[e][0], j = kEdgeEnds[e][1];
-        const std::int64_t dx = x[j] - x[i], dy = y[j] - y[i];
-        Edge& edge = out.edges[e];
-        edge.ax = -dy * 256;
-        edge.ay = dx * 256;
-        edge.c = dy * x[i] - dx * y[i];
-        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        if (!topLeft) {
-            edge.c -= 1;  // a centre exactly on this edge is left to the neighbour
-        }
-    }
+    MakeEdges(x, y, out.edges);
 
     const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
@@ -241,6 +248,19 @@ template <BlendFactor F>
     }
 }
 
+// One pixel blended with the colour channels given, packed again.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::always_inline]] inline std::uint16_t Shade1(int cr, int cg, int cb, std::uint16_t p) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    int er = 0, eg = 0, eb = 0;
+    if constexpr (kReadsDest) {
+        Unpack32<Is565>(p, er, eg, eb);
+    }
+    return Pack32<Is565>(std::min(255, Term32<Src>(cr, er) + Term32<Dst>(er, er)),
+                         std::min(255, Term32<Src>(cg, eg) + Term32<Dst>(eg, eg)),
+                         std::min(255, Term32<Src>(cb, eb) + Term32<Dst>(eb, eb)));
+}
+
 // Eight pixels at a time for untextured spans: channel values live in 16-bit lanes (every
 // product of two channels fits), colour steps in 32-bit lanes.
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
@@ -294,13 +314,48 @@ template <BlendFactor F>
     }
 }
 
+// Eight pixels `p` blended with the colour channels given, packed again.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::always_inline]] inline U16x8 Shade8(U16x8 cr, U16x8 cg, U16x8 cb, U16x8 p) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    U16x8 er{}, eg{}, eb{};
+    if constexpr (kReadsDest) {
+        if constexpr (Is565) {
+            const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+            er = (r5 << 3) | (r5 >> 2);
+            eg = (g6 << 2) | (g6 >> 4);
+            eb = (b5 << 3) | (b5 >> 2);
+        } else {
+            const U16x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+            er = (r5 << 3) | (r5 >> 2);
+            eg = (g5 << 3) | (g5 >> 2);
+            eb = (b5 << 3) | (b5 >> 2);
+        }
+    }
+    const U16x8 nr = Min255(Term8<Src>(cr, er) + Term8<Dst>(er, er));
+    const U16x8 ng = Min255(Term8<Src>(cg, eg) + Term8<Dst>(eg, eg));
+    const U16x8 nb = Min255(Term8<Src>(cb, eb) + Term8<Dst>(eb, eb));
+    if constexpr (Is565) {
+        return ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
+    } else {
+        return ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
+    }
+}
+
+// Lanes from `n` on keep the pixels they read.
+[[gnu::always_inline]] inline U16x8 KeepPast(U16x8 packed, U16x8 read, int n) {
+    const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    const U16x8 keep =
+        reinterpret_cast<U16x8>(static_cast<I16x8>(lanes >= static_cast<std::uint16_t>(n)));
+    return (packed & ~keep) | (read & keep);
+}
+
 // The span in groups of eight pixels; returns how many pixels it drew, the rest are left
 // to the caller's pixel loop. A last, shorter group is drawn too when `room` (the pixels
 // from `out` to the row's end) holds a whole group: the pixels past the span are read and
 // written back unchanged.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
-    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     if (room < 8) {
         return 0;
     }
@@ -309,38 +364,12 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
     // Stops where no whole group fits before the row's end; the caller draws the rest.
     for (; i < s.n && i + 8 <= room; i += 8) {
         std::uint16_t* group = out + i;
-        const U16x8 cr = Channels8(r, s.dr), cg = Channels8(g, s.dg), cb = Channels8(b, s.db);
-        U16x8 er{}, eg{}, eb{};
         U16x8 p;
         std::memcpy(&p, group, sizeof p);
-        if constexpr (kReadsDest) {
-            if constexpr (Is565) {
-                const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
-                er = (r5 << 3) | (r5 >> 2);
-                eg = (g6 << 2) | (g6 >> 4);
-                eb = (b5 << 3) | (b5 >> 2);
-            } else {
-                const U16x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
-                er = (r5 << 3) | (r5 >> 2);
-                eg = (g5 << 3) | (g5 >> 2);
-                eb = (b5 << 3) | (b5 >> 2);
-            }
-        }
-        const U16x8 nr = Min255(Term8<Src>(cr, er) + Term8<Dst>(er, er));
-        const U16x8 ng = Min255(Term8<Src>(cg, eg) + Term8<Dst>(eg, eg));
-        const U16x8 nb = Min255(Term8<Src>(cb, eb) + Term8<Dst>(eb, eb));
-        U16x8 packed;
-        if constexpr (Is565) {
-            packed = ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
-        } else {
-            packed = ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
-        }
+        U16x8 packed =
+            Shade8<Src, Dst, Is565>(Channels8(r, s.dr), Channels8(g, s.dg), Channels8(b, s.db), p);
         if (s.n - i < 8) {
-            // Lanes past the span keep the pixels they read.
-            const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-            const U16x8 keep = reinterpret_cast<U16x8>(
-                static_cast<I16x8>(lanes >= static_cast<std::uint16_t>(s.n - i)));
-            packed = (packed & ~keep) | (p & keep);
+            packed = KeepPast(packed, p, s.n - i);
         }
         std::memcpy(group, &packed, sizeof packed);
         r += 8 * s.dr;
@@ -355,24 +384,274 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
 // general loop below, pixel for pixel.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 void UntexturedSpan(std::uint16_t* out, const SpanStart& s, int room) {
-    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     const int i0 = UntexturedSpan8<Src, Dst, Is565>(out, s, room);
     const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
     int r = static_cast<int>(s.r) + i0 * dr, g = static_cast<int>(s.g) + i0 * dg,
         b = static_cast<int>(s.b) + i0 * db;
     for (int i = i0; i < s.n; ++i) {
-        const int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
-        int er = 0, eg = 0, eb = 0;
-        if constexpr (kReadsDest) {
-            Unpack32<Is565>(out[i], er, eg, eb);
-        }
-        out[i] = Pack32<Is565>(std::min(255, Term32<Src>(cr, er) + Term32<Dst>(er, er)),
-                               std::min(255, Term32<Src>(cg, eg) + Term32<Dst>(eg, eg)),
-                               std::min(255, Term32<Src>(cb, eb) + Term32<Dst>(eb, eb)));
+        out[i] = Shade1<Src, Dst, Is565>(Channel32(r), Channel32(g), Channel32(b), out[i]);
         r += dr;
         g += dg;
         b += db;
     }
+}
+
+// An axis-aligned rectangle with corners on whole pixels, drawn as two untextured
+// triangles that split it along a diagonal: a cell of the light grid. Under the fill rule
+// its pixels are those with centres in [x0, x1) x [y0, y1), and the diagonal's edge
+// equation, taken from the first triangle, parts each row between the two. Each
+// triangle's channels are affine in the pixel position with 16.16 gradients that are
+// whole numbers (checked when matching); the general set-up computes such planes without
+// rounding, so these values are the ones its planes give.
+struct RectPair {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Edge diagonal;  // the first triangle's
+    // Per triangle and channel (r, g, b): the 16.16 value at (x0, y0) and its gradients.
+    std::int64_t at[2][3]{}, gx[2][3]{}, gy[2][3]{};
+};
+
+constexpr float kMaxRectCoordinate = 32768.0f;
+
+bool WholePixel(const TLVertex& v, std::int64_t& x, std::int64_t& y) {
+    if (!(std::fabs(v.x) <= kMaxRectCoordinate && std::fabs(v.y) <= kMaxRectCoordinate) ||
+        v.x != std::floor(v.x) || v.y != std::floor(v.y)) {
+        return false;
+    }
+    x = static_cast<std::int64_t>(v.x);
+    y = static_cast<std::int64_t>(v.y);
+    return true;
+}
+
+// One triangle of a pair: drawn (not culled), with positive winding, its vertices three
+// corners of one rectangle, and exact channel gradients.
+struct RectHalf {
+    const TLVertex* v[3];
+    std::int64_t x[3], y[3], area;
+};
+
+bool MatchHalf(const TLVertex& a, const TLVertex& b, const TLVertex& c, CullMode cull,
+               RectHalf& h) {
+    h.v[0] = &a;
+    h.v[1] = &b;
+    h.v[2] = &c;
+    for (int i = 0; i < 3; ++i) {
+        if (!WholePixel(*h.v[i], h.x[i], h.y[i])) {
+            return false;
+        }
+    }
+    h.area = (h.x[1] - h.x[0]) * (h.y[2] - h.y[0]) - (h.y[1] - h.y[0]) * (h.x[2] - h.x[0]);
+    if (h.area == 0 || (h.area < 0 && cull == CullMode::CounterClockwise) ||
+        (h.area > 0 && cull == CullMode::Clockwise)) {
+        return false;
+    }
+    if (h.area < 0) {
+        std::swap(h.v[1], h.v[2]);
+        std::swap(h.x[1], h.x[2]);
+        std::swap(h.y[1], h.y[2]);
+        h.area = -h.area;
+    }
+    return true;
+}
+
+// a / b when b (> 0) divides a; cells of powers of two take no division.
+bool ExactQuotient(std::int64_t a, std::int64_t b, std::int64_t& q) {
+    if ((b & (b - 1)) == 0) {
+        const std::int64_t mask = b - 1;
+        q = a >> std::countr_zero(static_cast<std::uint64_t>(b));
+        return (a & mask) == 0;
+    }
+    q = a / b;
+    return a % b == 0;
+}
+
+bool MatchRectPair(const TLVertex* const t[6], CullMode cull, RectPair& out) {
+    RectHalf h[2];
+    if (!MatchHalf(*t[0], *t[1], *t[2], cull, h[0]) ||
+        !MatchHalf(*t[3], *t[4], *t[5], cull, h[1])) {
+        return false;
+    }
+    const std::int64_t x0 = std::min({h[0].x[0], h[0].x[1], h[0].x[2]});
+    const std::int64_t x1 = std::max({h[0].x[0], h[0].x[1], h[0].x[2]});
+    const std::int64_t y0 = std::min({h[0].y[0], h[0].y[1], h[0].y[2]});
+    const std::int64_t y1 = std::max({h[0].y[0], h[0].y[1], h[0].y[2]});
+    // Each half holds three corners, and the corners they lack lie opposite each other.
+    int missing[2];
+    for (int k = 0; k < 2; ++k) {
+        int corners = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bool left = h[k].x[i] == x0, top = h[k].y[i] == y0;
+            if ((!left && h[k].x[i] != x1) || (!top && h[k].y[i] != y1)) {
+                return false;
+            }
+            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+        }
+        if (std::popcount(static_cast<unsigned>(corners)) != 3) {
+            return false;
+        }
+        missing[k] = std::countr_zero(static_cast<unsigned>(~corners & 15));
+    }
+    if ((missing[0] ^ missing[1]) != 3) {
+        return false;
+    }
+    out.x0 = static_cast<int>(x0);
+    out.y0 = static_cast<int>(y0);
+    out.x1 = static_cast<int>(x1);
+    out.y1 = static_cast<int>(y1);
+    for (int k = 0; k < 2; ++k) {
+        const RectHalf& t = h[k];
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            std::int64_t a[3];
+            for (int i = 0; i < 3; ++i) {
+                a[i] = (t.v[i]->diffuse >> shift) & 0xFF;
+            }
+            const std::int64_t nx =
+                (a[1] - a[0]) * (t.y[2] - t.y[0]) - (a[2] - a[0]) * (t.y[1] - t.y[0]);
+            const std::int64_t ny =
+                (a[2] - a[0]) * (t.x[1] - t.x[0]) - (a[1] - a[0]) * (t.x[2] - t.x[0]);
+            if (!ExactQuotient(nx * 65536, t.area, out.gx[k][c]) ||
+                !ExactQuotient(ny * 65536, t.area, out.gy[k][c])) {
+                return false;
+            }
+            out.at[k][c] =
+                a[0] * 65536 + out.gx[k][c] * (x0 - t.x[0]) + out.gy[k][c] * (y0 - t.y[0]);
+        }
+    }
+    std::int64_t sx[3], sy[3];
+    for (int i = 0; i < 3; ++i) {
+        sx[i] = h[0].x[i] * 256;
+        sy[i] = h[0].y[i] * 256;
+    }
+    Edge edges[3];
+    MakeEdges(sx, sy, edges);
+    for (const Edge& e : edges) {
+        if (e.ax != 0 && e.ay != 0) {
+            out.diagonal = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
+
+// Draws a matched pair row by row, eight pixels at a time where the row has room; each
+// pixel takes the channels of the triangle the diagonal gives it.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::target_clones("avx2", "default")]] void FillRectPair(const RectPair& r,
+                                                            const RasterTarget& target) {
+    const int xa = std::max(r.x0, 0), xb = std::min(r.x1, target.width) - 1;
+    const int ya = std::max(r.y0, 0), yb = std::min(r.y1, target.height) - 1;
+    if (xa > xb || ya > yb) {
+        return;
+    }
+    const Edge& e = r.diagonal;
+    // The first triangle holds px >= q (a left bound) or px <= q (a right bound).
+    const bool leftBound = e.ax > 0;
+    EdgeBound split;
+    const std::int64_t k = e.c + e.ay * ya;
+    if (leftBound) {
+        split.Start(e.ax - 1 - k, -e.ay, e.ax);
+    } else {
+        split.Start(k, e.ay, -e.ax);
+    }
+    const int n = xb - xa + 1;
+    const int room = target.width - xa;
+    const I32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    I32x8 step[2][3];
+    int gx[2][3];
+    for (int t = 0; t < 2; ++t) {
+        for (int c = 0; c < 3; ++c) {
+            gx[t][c] = static_cast<int>(r.gx[t][c]);
+            step[t][c] = lanes * gx[t][c];
+        }
+    }
+    // Row start values, with the channel rounding's half added; they move by gy a row.
+    int start[2][3], gy[2][3];
+    for (int t = 0; t < 2; ++t) {
+        for (int c = 0; c < 3; ++c) {
+            start[t][c] = static_cast<int>(r.at[t][c] + r.gx[t][c] * (xa - r.x0) +
+                                           r.gy[t][c] * (ya - r.y0) + 32768);
+            gy[t][c] = static_cast<int>(r.gy[t][c]);
+        }
+    }
+    for (int py = ya; py <= yb; ++py) {
+        const int q = static_cast<int>(std::clamp<std::int64_t>(split.q, xa - 1, xb + 1)) - xa;
+        split.Next();
+        std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + xa;
+        int i = 0;
+        for (; i < n && i + 8 <= room; i += 8) {
+            const I32x8 at = lanes + i;
+            const I32x8 first = leftBound ? at >= q : at <= q;
+            U16x8 channel[3];
+            for (int c = 0; c < 3; ++c) {
+                const I32x8 a = start[0][c] + i * gx[0][c] + step[0][c];
+                const I32x8 b = start[1][c] + i * gx[1][c] + step[1][c];
+                I32x8 v = ((a & first) | (b & ~first)) >> 16;
+                v = v < 0 ? 0 : v;
+                v = v > 255 ? 255 : v;
+                channel[c] = __builtin_convertvector(v, U16x8);
+            }
+            std::uint16_t* group = out + i;
+            U16x8 p;
+            std::memcpy(&p, group, sizeof p);
+            U16x8 packed = Shade8<Src, Dst, Is565>(channel[0], channel[1], channel[2], p);
+            if (n - i < 8) {
+                packed = KeepPast(packed, p, n - i);
+            }
+            std::memcpy(group, &packed, sizeof packed);
+        }
+        for (; i < n; ++i) {
+            const int t = (leftBound ? i >= q : i <= q) ? 0 : 1;
+            int channel[3];
+            for (int c = 0; c < 3; ++c) {
+                channel[c] = std::clamp((start[t][c] + i * gx[t][c]) >> 16, 0, 255);
+            }
+            out[i] = Shade1<Src, Dst, Is565>(channel[0], channel[1], channel[2], out[i]);
+        }
+        for (int t = 0; t < 2; ++t) {
+            for (int c = 0; c < 3; ++c) {
+                start[t][c] += gy[t][c];
+            }
+        }
+    }
+}
+
+using RectFillFunction = void (*)(const RectPair&, const RasterTarget&);
+
+template <BlendFactor Src, BlendFactor Dst>
+RectFillFunction PickRectFormat(PixelFormat16 format) {
+    return format == PixelFormat16::Rgb565 ? &FillRectPair<Src, Dst, true>
+                                           : &FillRectPair<Src, Dst, false>;
+}
+
+template <BlendFactor Src>
+RectFillFunction PickRectDest(BlendFactor dst, PixelFormat16 format) {
+    switch (dst) {
+        case BlendFactor::Zero:
+            return PickRectFormat<Src, BlendFactor::Zero>(format);
+        case BlendFactor::One:
+            return PickRectFormat<Src, BlendFactor::One>(format);
+        case BlendFactor::DestColor:
+            return PickRectFormat<Src, BlendFactor::DestColor>(format);
+    }
+    return nullptr;
+}
+
+// The pair drawer for an untextured state; none for a textured one.
+RectFillFunction PickRectFill(const RasterState& state, PixelFormat16 format) {
+    if (state.texture) {
+        return nullptr;
+    }
+    switch (state.srcBlend) {
+        case BlendFactor::Zero:
+            return PickRectDest<BlendFactor::Zero>(state.dstBlend, format);
+        case BlendFactor::One:
+            return PickRectDest<BlendFactor::One>(state.dstBlend, format);
+        case BlendFactor::DestColor:
+            return PickRectDest<BlendFactor::DestColor>(state.dstBlend, format);
+    }
+    return nullptr;
 }
 
 // Walks the triangle row by row: each edge bounds the row's span by its exact integer
@@ -502,12 +781,28 @@ int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
     if (!fill) {
         return 0;
     }
-    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const raster::RectFillFunction fillRect = raster::PickRectFill(state, target.format);
+    std::size_t i = 0;
+    while (i + 2 < indices.size()) {
+        // Two triangles that make a rectangle are drawn together.
+        if (fillRect && i + 5 < indices.size()) {
+            const TLVertex* pair[6];
+            for (std::size_t k = 0; k < 6; ++k) {
+                pair[k] = &vertices[indices[i + k]];
+            }
+            raster::RectPair rect;
+            if (raster::MatchRectPair(pair, state.cull, rect)) {
+                fillRect(rect, target);
+                i += 6;
+                continue;
+            }
+        }
         raster::Triangle t;
         if (raster::SetupTriangle(vertices[indices[i]], vertices[indices[i + 1]],
                                   vertices[indices[i + 2]], state, target, t)) {
             fill(t, target, state.texture);
         }
+        i += 3;
     }
     return 1;
 }
