@@ -1,5 +1,6 @@
 #include "platform/Raster.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -265,6 +266,10 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
 // product of two channels fits), colour steps in 32-bit lanes.
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I16x8 = std::int16_t __attribute__((vector_size(16)));
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
+// 32-byte vectors pass only between helpers of this file that are always inlined, so the
+// calling convention for them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
     const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
@@ -533,8 +538,6 @@ bool MatchRectPair(const TLVertex* const t[6], CullMode cull, RectPair& out) {
     return false;
 }
 
-using I32x8 = std::int32_t __attribute__((vector_size(32)));
-
 // Draws a matched pair row by row, eight pixels at a time where the row has room; each
 // pixel takes the channels of the triangle the diagonal gives it.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
@@ -654,6 +657,216 @@ RectFillFunction PickRectFill(const RasterState& state, PixelFormat16 format) {
     return nullptr;
 }
 
+// The span of each row of a triangle: each edge bounds it by its exact integer quotient,
+// stepped from row to row.
+class RowWalker {
+public:
+    explicit RowWalker(const Triangle& t) : t_(t) {
+        for (const Edge& e : t.edges) {
+            const std::int64_t k = e.c + e.ay * t.minY;
+            if (e.ax > 0) {
+                // ceil(-k / ax) = floor((ax - 1 - k) / ax); -k falls by ay a row.
+                lefts_[nLeft_++].Start(e.ax - 1 - k, -e.ay, e.ax);
+            } else if (e.ax < 0) {
+                rights_[nRight_++].Start(k, e.ay, -e.ax);
+            }
+        }
+    }
+    // Row py's span [x0, x1]; call it for every row from the top, in turn. False when the
+    // row is empty.
+    bool Next(int py, int& x0, int& x1) {
+        std::int64_t left = t_.minX, right = t_.maxX;
+        for (int i = 0; i < nLeft_; ++i) {
+            left = std::max(left, lefts_[i].q);
+            lefts_[i].Next();
+        }
+        for (int i = 0; i < nRight_; ++i) {
+            right = std::min(right, rights_[i].q);
+            rights_[i].Next();
+        }
+        for (const Edge& e : t_.edges) {
+            if (e.ax == 0 && e.c + e.ay * py < 0) {
+                return false;  // a horizontal edge with the row on its outside
+            }
+        }
+        x0 = static_cast<int>(left);
+        x1 = static_cast<int>(right);
+        return left <= right;
+    }
+
+private:
+    const Triangle& t_;
+    EdgeBound lefts_[3], rights_[3];
+    int nLeft_ = 0, nRight_ = 0;
+};
+
+// Textured triangles whose texture runs along the axes (u moves with x only, v with y
+// only) in one colour, as the flame and corona quads do, sample with taps worked out once
+// per column and once per row.
+constexpr int kMaxAxisColumns = 1024;
+
+bool AxisTextured(const Triangle& t, const RasterTarget& target, const RasterTexture& texture) {
+    for (const Plane* p : {&t.r, &t.g, &t.b}) {
+        if (p->dx != 0 || p->dy != 0) {
+            return false;
+        }
+    }
+    return t.u.dy == 0 && t.v.dx == 0 && texture.format == target.format &&
+           t.maxX - t.minX < kMaxAxisColumns;
+}
+
+// The texel pair and weight of one coordinate, as SampleLinearMirror takes them.
+struct Tap {
+    int i0 = 0, i1 = 0, f = 0;
+};
+
+[[gnu::always_inline]] inline Tap TapAt(std::int64_t fixed, int size) {
+    const int i = static_cast<int>(std::clamp<std::int64_t>(fixed >> 16, -(1 << 28), 1 << 28));
+    return {MirrorIndex(i, size), MirrorIndex(i + 1, size), static_cast<int>((fixed >> 8) & 255)};
+}
+
+// 16-bit pixels widened to 8-bit channels, eight lanes of 32 bits.
+template <bool Is565>
+[[gnu::always_inline]] inline void Unpack8(I32x8 p, I32x8& r, I32x8& g, I32x8& b) {
+    if constexpr (Is565) {
+        const I32x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+        r = (r5 << 3) | (r5 >> 2);
+        g = (g6 << 2) | (g6 >> 4);
+        b = (b5 << 3) | (b5 >> 2);
+    } else {
+        const I32x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+        r = (r5 << 3) | (r5 >> 2);
+        g = (g5 << 3) | (g5 >> 2);
+        b = (b5 << 3) | (b5 >> 2);
+    }
+}
+
+// a x b / 255 rounded to nearest, exactly as Mul255 for a x b <= 1020 x 255.
+[[gnu::always_inline]] inline I32x8 Mul255x8Wide(I32x8 a, I32x8 b) {
+    const I32x8 t = a * b + 128;
+    return (t + (t >> 8) + (t >> 16)) >> 8;
+}
+
+[[gnu::always_inline]] inline I32x8 Min8(I32x8 a, int limit) {
+    return a > limit ? limit : a;
+}
+
+template <BlendFactor F>
+[[gnu::always_inline]] inline I32x8 Term8Wide(I32x8 value, I32x8 dest) {
+    if constexpr (F == BlendFactor::Zero) {
+        return I32x8{};
+    } else if constexpr (F == BlendFactor::One) {
+        return value;
+    } else {
+        return Mul255x8Wide(value, dest);
+    }
+}
+
+template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::target_clones("avx2", "default")]] void FillAxisTextured(const Triangle& t,
+                                                                const RasterTarget& target,
+                                                                const RasterTexture& texture) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    // The columns' taps, with a group's worth of harmless ones past the last.
+    std::array<int, kMaxAxisColumns + 8> c0{}, c1{}, fx{};
+    const int columns = t.maxX - t.minX + 1;
+    for (int i = 0; i < columns; ++i) {
+        const Tap tap = TapAt(t.u.base + t.u.dx * i, texture.width);
+        c0[static_cast<std::size_t>(i)] = tap.i0;
+        c1[static_cast<std::size_t>(i)] = tap.i1;
+        fx[static_cast<std::size_t>(i)] = tap.f;
+    }
+    const int diffuse[3] = {ChannelOf(t.r.base), ChannelOf(t.g.base), ChannelOf(t.b.base)};
+    const I32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    RowWalker rows(t);
+    for (int py = t.minY; py <= t.maxY; ++py) {
+        int x0 = 0, x1 = 0;
+        if (!rows.Next(py, x0, x1)) {
+            continue;
+        }
+        const Tap ty = TapAt(t.PlaneAt(t.v, x0, py), texture.height);
+        const std::uint16_t* row0 =
+            texture.texels + static_cast<std::ptrdiff_t>(ty.i0) * texture.pitch;
+        const std::uint16_t* row1 =
+            texture.texels + static_cast<std::ptrdiff_t>(ty.i1) * texture.pitch;
+        std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
+        const int n = x1 - x0 + 1;
+        const int room = target.width - x0;
+        int i = 0;
+        // Whole groups of eight while the row has room for them; the rest pixel by pixel.
+        for (; i < n && i + 8 <= room; i += 8) {
+            const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
+            I32x8 a, b, c, d, wx;
+            for (int l = 0; l < 8; ++l) {
+                const int k0 = c0[column + static_cast<std::size_t>(l)];
+                const int k1 = c1[column + static_cast<std::size_t>(l)];
+                a[l] = row0[k0];
+                b[l] = row0[k1];
+                c[l] = row1[k0];
+                d[l] = row1[k1];
+                wx[l] = fx[column + static_cast<std::size_t>(l)];
+            }
+            I32x8 tap[4][3];
+            Unpack8<Is565>(a, tap[0][0], tap[0][1], tap[0][2]);
+            Unpack8<Is565>(b, tap[1][0], tap[1][1], tap[1][2]);
+            Unpack8<Is565>(c, tap[2][0], tap[2][1], tap[2][2]);
+            Unpack8<Is565>(d, tap[3][0], tap[3][1], tap[3][2]);
+            U16x8 p;
+            std::memcpy(&p, out + x0 + i, sizeof p);
+            const I32x8 dest = __builtin_convertvector(p, I32x8);
+            I32x8 e[3]{};
+            if constexpr (kReadsDest) {
+                Unpack8<Is565>(dest, e[0], e[1], e[2]);
+            }
+            I32x8 result[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const I32x8 top = tap[0][ch] * (256 - wx) + tap[1][ch] * wx;
+                const I32x8 bottom = tap[2][ch] * (256 - wx) + tap[3][ch] * wx;
+                const I32x8 texel = (top * (256 - ty.f) + bottom * ty.f + 32768) >> 16;
+                I32x8 colour;
+                if constexpr (Op == TextureOp::Modulate4x) {
+                    colour = Min8(Mul255x8Wide(texel * 4, I32x8{} + diffuse[ch]), 255);
+                } else {
+                    colour = Mul255x8Wide(texel, I32x8{} + diffuse[ch]);
+                }
+                result[ch] =
+                    Min8(Term8Wide<Src>(colour, e[ch]) + Term8Wide<Dst>(e[ch], e[ch]), 255);
+            }
+            I32x8 packed;
+            if constexpr (Is565) {
+                packed = ((result[0] >> 3) << 11) | ((result[1] >> 2) << 5) | (result[2] >> 3);
+            } else {
+                packed = ((result[0] >> 3) << 10) | ((result[1] >> 3) << 5) | (result[2] >> 3);
+            }
+            packed = lanes < n - i ? packed : dest;
+            const U16x8 pixels = __builtin_convertvector(packed, U16x8);
+            std::memcpy(out + x0 + i, &pixels, sizeof pixels);
+        }
+        for (; i < n; ++i) {
+            const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
+            const int k0 = c0[column], k1 = c1[column], wx = fx[column];
+            const Rgb s00 = Unpack(row0[k0], texture.format),
+                      s10 = Unpack(row0[k1], texture.format);
+            const Rgb s01 = Unpack(row1[k0], texture.format),
+                      s11 = Unpack(row1[k1], texture.format);
+            auto mix = [wx, wy = ty.f](int p, int q, int r, int s) {
+                const int top = p * (256 - wx) + q * wx;
+                const int bottom = r * (256 - wx) + s * wx;
+                return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+            };
+            const Rgb texel{mix(s00.r, s10.r, s01.r, s11.r), mix(s00.g, s10.g, s01.g, s11.g),
+                            mix(s00.b, s10.b, s01.b, s11.b)};
+            const Rgb colour = ApplyTextureOp(Op, texel, {diffuse[0], diffuse[1], diffuse[2]});
+            std::uint16_t& pixel = out[x0 + i];
+            Rgb dest;
+            if constexpr (kReadsDest) {
+                dest = Unpack(pixel, target.format);
+            }
+            pixel = Pack(Blend(Src, Dst, colour, dest), target.format);
+        }
+    }
+}
+
 // Walks the triangle row by row: each edge bounds the row's span by its exact integer
 // quotient, then attributes step by their plane gradients.
 template <bool Textured, TextureOp Op, BlendFactor Src, BlendFactor Dst>
@@ -664,36 +877,22 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
     // take the general loop: their cost is the bilinear sample, which a 32-bit version
     // does not make cheaper.
     const bool fitsFastPath = !Textured && PlanesFit(t, {&t.r, &t.g, &t.b});
-    EdgeBound lefts[3], rights[3];
-    int nLeft = 0, nRight = 0;
-    for (const Edge& e : t.edges) {
-        const std::int64_t k = e.c + e.ay * t.minY;
-        if (e.ax > 0) {
-            // ceil(-k / ax) = floor((ax - 1 - k) / ax); -k falls by ay a row.
-            lefts[nLeft++].Start(e.ax - 1 - k, -e.ay, e.ax);
-        } else if (e.ax < 0) {
-            rights[nRight++].Start(k, e.ay, -e.ax);
+    if constexpr (Textured) {
+        if (AxisTextured(t, target, *texture)) {
+            if (format == PixelFormat16::Rgb565) {
+                FillAxisTextured<Op, Src, Dst, true>(t, target, *texture);
+            } else {
+                FillAxisTextured<Op, Src, Dst, false>(t, target, *texture);
+            }
+            return;
         }
     }
+    RowWalker rows(t);
     for (int py = t.minY; py <= t.maxY; ++py) {
-        std::int64_t left = t.minX, right = t.maxX;
-        for (int i = 0; i < nLeft; ++i) {
-            left = std::max(left, lefts[i].q);
-            lefts[i].Next();
-        }
-        for (int i = 0; i < nRight; ++i) {
-            right = std::min(right, rights[i].q);
-            rights[i].Next();
-        }
-        for (const Edge& e : t.edges) {
-            if (e.ax == 0 && e.c + e.ay * py < 0) {
-                right = left - 1;  // a horizontal edge with the row on its outside
-            }
-        }
-        if (left > right) {
+        int x0 = 0, x1 = 0;
+        if (!rows.Next(py, x0, x1)) {
             continue;
         }
-        const int x0 = static_cast<int>(left), x1 = static_cast<int>(right);
         std::int64_t r = t.PlaneAt(t.r, x0, py), g = t.PlaneAt(t.g, x0, py),
                      b = t.PlaneAt(t.b, x0, py);
         std::int64_t u = 0, v = 0;

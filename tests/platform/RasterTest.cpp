@@ -503,6 +503,48 @@ TEST(RasterAgreement, SteppingMatchesReferenceOnGridsOfCells) {
     }
 }
 
+// Textured quads in one colour whose texture runs along the axes, as the flames and
+// coronas are drawn (the stepping rasteriser works out their taps per column and per row):
+// positions on and off whole pixels, reaching past the target, mirrored and plain
+// coordinates, both texture operations and every blend.
+TEST(RasterAgreement, SteppingMatchesReferenceOnAxisAlignedTexturedQuads) {
+    std::mt19937 gen(99);
+    std::uniform_int_distribution<std::uint32_t> colour;
+    std::uniform_int_distribution<int> pick(0, 2), corner(-30, 90), side(1, 70), texSize(1, 40);
+    std::uniform_real_distribution<float> uv(-1.5f, 2.5f), frac(0.0f, 1.0f);
+    for (int scene = 0; scene < 300; ++scene) {
+        const PixelFormat16 f = scene % 2 ? PixelFormat16::Rgb555 : PixelFormat16::Rgb565;
+        const int tw = texSize(gen), th = texSize(gen);
+        std::vector<std::uint16_t> texels(static_cast<std::size_t>(tw * th));
+        for (auto& t : texels) {
+            t = static_cast<std::uint16_t>(colour(gen));
+        }
+        Texture tex(tw, th, texels, f);
+        RasterState s;
+        s.texture = &tex.view;
+        s.colorOp = pick(gen) ? TextureOp::Modulate : TextureOp::Modulate4x;
+        s.srcBlend = static_cast<BlendFactor>(pick(gen));
+        s.dstBlend = static_cast<BlendFactor>(pick(gen));
+        const bool whole = scene % 3 != 0;
+        auto at = [&] { return static_cast<float>(corner(gen)) + (whole ? 0.0f : frac(gen)); };
+        const float x0 = at(), y0 = at();
+        const float x1 = x0 + static_cast<float>(side(gen)),
+                    y1 = y0 + static_cast<float>(side(gen));
+        const bool plain = scene % 4 == 0;
+        const float u0 = plain ? 0.0f : uv(gen), u1 = plain ? 1.0f : uv(gen);
+        const float v0 = plain ? 0.0f : uv(gen), v1 = plain ? 0.96875f : uv(gen);
+        const std::uint32_t diffuse = scene % 5 == 0 ? 0xFFFFFFFFu : colour(gen);
+        const std::vector<TLVertex> v = Quad(x0, y0, x1, y1, diffuse, u0, v0, u1, v1);
+        Canvas a(71, 60, 0, f), b(71, 60, 0, f);
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+            a.pixels[i] = b.pixels[i] = static_cast<std::uint16_t>(colour(gen));
+        }
+        ASSERT_EQ(platform::DrawIndexedTriangles(a.target, s, v, kQuadIndices), 1);
+        ASSERT_EQ(platform::DrawIndexedTrianglesReference(b.target, s, v, kQuadIndices), 1);
+        ASSERT_EQ(a.pixels, b.pixels) << "scene " << scene;
+    }
+}
+
 TEST(RasterDevice, DrawsUnlockedVertexBuffersIntoItsSurface) {
     platform::SurfaceHost host;
     platform::Surface* back = nullptr;
