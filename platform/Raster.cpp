@@ -406,8 +406,9 @@ void UntexturedSpan(std::uint16_t* out, const SpanStart& s, int room) {
 // its pixels are those with centres in [x0, x1) x [y0, y1), and the diagonal's edge
 // equation, taken from the first triangle, parts each row between the two. Each
 // triangle's channels are affine in the pixel position with 16.16 gradients that are
-// whole numbers (checked when matching); the general set-up computes such planes without
-// rounding, so these values are the ones its planes give.
+// whole multiples of 256 (checked when matching; cells of up to 256 pixels in powers of
+// two give them); the general set-up computes such planes without rounding, so these
+// values are the ones its planes give.
 struct RectPair {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     Edge diagonal;  // the first triangle's
@@ -514,10 +515,13 @@ bool MatchRectPair(const TLVertex* const t[6], CullMode cull, RectPair& out) {
                 (a[1] - a[0]) * (t.y[2] - t.y[0]) - (a[2] - a[0]) * (t.y[1] - t.y[0]);
             const std::int64_t ny =
                 (a[2] - a[0]) * (t.x[1] - t.x[0]) - (a[1] - a[0]) * (t.x[2] - t.x[0]);
-            if (!ExactQuotient(nx * 65536, t.area, out.gx[k][c]) ||
-                !ExactQuotient(ny * 65536, t.area, out.gy[k][c])) {
+            // Gradients in whole 1/256 steps, so that 16-bit lanes hold the values.
+            if (!ExactQuotient(nx * 256, t.area, out.gx[k][c]) ||
+                !ExactQuotient(ny * 256, t.area, out.gy[k][c])) {
                 return false;
             }
+            out.gx[k][c] *= 256;
+            out.gy[k][c] *= 256;
             out.at[k][c] =
                 a[0] * 65536 + out.gx[k][c] * (x0 - t.x[0]) + out.gy[k][c] * (y0 - t.y[0]);
         }
@@ -560,22 +564,20 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
     }
     const int n = xb - xa + 1;
     const int room = target.width - xa;
-    const I32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-    I32x8 step[2][3];
-    int gx[2][3];
+    // Values in 8.8 (the gradients are whole multiples of 256), computed modulo 2^16: a
+    // pixel's value lies in 0..255.5 inside its own triangle, where it comes out exact;
+    // lanes outside it are not used.
+    const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::uint16_t gx[2][3], gy[2][3], start[2][3];
+    U16x8 step[2][3];
     for (int t = 0; t < 2; ++t) {
         for (int c = 0; c < 3; ++c) {
-            gx[t][c] = static_cast<int>(r.gx[t][c]);
+            gx[t][c] = static_cast<std::uint16_t>(r.gx[t][c] >> 8);
+            gy[t][c] = static_cast<std::uint16_t>(r.gy[t][c] >> 8);
             step[t][c] = lanes * gx[t][c];
-        }
-    }
-    // Row start values, with the channel rounding's half added; they move by gy a row.
-    int start[2][3], gy[2][3];
-    for (int t = 0; t < 2; ++t) {
-        for (int c = 0; c < 3; ++c) {
-            start[t][c] = static_cast<int>(r.at[t][c] + r.gx[t][c] * (xa - r.x0) +
-                                           r.gy[t][c] * (ya - r.y0) + 32768);
-            gy[t][c] = static_cast<int>(r.gy[t][c]);
+            // The row's first value, with the channel rounding's half added.
+            start[t][c] = static_cast<std::uint16_t>(
+                (r.at[t][c] + r.gx[t][c] * (xa - r.x0) + r.gy[t][c] * (ya - r.y0) + 32768) >> 8);
         }
     }
     for (int py = ya; py <= yb; ++py) {
@@ -584,16 +586,16 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + xa;
         int i = 0;
         for (; i < n && i + 8 <= room; i += 8) {
-            const I32x8 at = lanes + i;
-            const I32x8 first = leftBound ? at >= q : at <= q;
+            const I16x8 at = reinterpret_cast<I16x8>(lanes) + static_cast<std::int16_t>(i);
+            const I16x8 mask =
+                leftBound ? at >= static_cast<std::int16_t>(q) : at <= static_cast<std::int16_t>(q);
+            const U16x8 first = reinterpret_cast<U16x8>(mask);
             U16x8 channel[3];
             for (int c = 0; c < 3; ++c) {
-                const I32x8 a = start[0][c] + i * gx[0][c] + step[0][c];
-                const I32x8 b = start[1][c] + i * gx[1][c] + step[1][c];
-                I32x8 v = ((a & first) | (b & ~first)) >> 16;
-                v = v < 0 ? 0 : v;
-                v = v > 255 ? 255 : v;
-                channel[c] = __builtin_convertvector(v, U16x8);
+                const auto offset0 = static_cast<std::uint16_t>(start[0][c] + i * gx[0][c]);
+                const auto offset1 = static_cast<std::uint16_t>(start[1][c] + i * gx[1][c]);
+                const U16x8 a = step[0][c] + offset0, b = step[1][c] + offset1;
+                channel[c] = ((a & first) | (b & ~first)) >> 8;
             }
             std::uint16_t* group = out + i;
             U16x8 p;
@@ -608,13 +610,13 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
             const int t = (leftBound ? i >= q : i <= q) ? 0 : 1;
             int channel[3];
             for (int c = 0; c < 3; ++c) {
-                channel[c] = std::clamp((start[t][c] + i * gx[t][c]) >> 16, 0, 255);
+                channel[c] = static_cast<std::uint16_t>(start[t][c] + i * gx[t][c]) >> 8;
             }
             out[i] = Shade1<Src, Dst, Is565>(channel[0], channel[1], channel[2], out[i]);
         }
         for (int t = 0; t < 2; ++t) {
             for (int c = 0; c < 3; ++c) {
-                start[t][c] += gy[t][c];
+                start[t][c] = static_cast<std::uint16_t>(start[t][c] + gy[t][c]);
             }
         }
     }
