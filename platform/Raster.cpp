@@ -418,14 +418,14 @@ struct RectPair {
 
 constexpr float kMaxRectCoordinate = 32768.0f;
 
-bool WholePixel(const TLVertex& v, std::int64_t& x, std::int64_t& y) {
-    if (!(std::fabs(v.x) <= kMaxRectCoordinate && std::fabs(v.y) <= kMaxRectCoordinate) ||
-        v.x != std::floor(v.x) || v.y != std::floor(v.y)) {
+[[gnu::always_inline]] inline bool WholePixel(const TLVertex& v, std::int64_t& x, std::int64_t& y) {
+    if (!(std::fabs(v.x) <= kMaxRectCoordinate && std::fabs(v.y) <= kMaxRectCoordinate)) {
         return false;
     }
-    x = static_cast<std::int64_t>(v.x);
-    y = static_cast<std::int64_t>(v.y);
-    return true;
+    const int ix = static_cast<int>(v.x), iy = static_cast<int>(v.y);
+    x = ix;
+    y = iy;
+    return static_cast<float>(ix) == v.x && static_cast<float>(iy) == v.y;
 }
 
 // One triangle of a pair: drawn (not culled), with positive winding, its vertices three
@@ -435,8 +435,8 @@ struct RectHalf {
     std::int64_t x[3], y[3], area;
 };
 
-bool MatchHalf(const TLVertex& a, const TLVertex& b, const TLVertex& c, CullMode cull,
-               RectHalf& h) {
+[[gnu::always_inline]] inline bool MatchHalf(const TLVertex& a, const TLVertex& b,
+                                             const TLVertex& c, CullMode cull, RectHalf& h) {
     h.v[0] = &a;
     h.v[1] = &b;
     h.v[2] = &c;
@@ -491,10 +491,14 @@ bool MatchRectPair(const TLVertex* const t[6], CullMode cull, RectPair& out) {
             }
             corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
         }
-        if (std::popcount(static_cast<unsigned>(corners)) != 3) {
+        // The corner left out of three (bit 0 top left, 1 top right, 2 bottom left, 3
+        // bottom right), or -1.
+        static constexpr int kLeftOut[16] = {-1, -1, -1, -1, -1, -1, -1, 3,
+                                             -1, -1, -1, 2,  -1, 1,  0,  -1};
+        missing[k] = kLeftOut[corners];
+        if (missing[k] < 0) {
             return false;
         }
-        missing[k] = std::countr_zero(static_cast<unsigned>(~corners & 15));
     }
     if ((missing[0] ^ missing[1]) != 3) {
         return false;
