@@ -353,7 +353,7 @@ using Mask16 = std::int16_t __attribute__((vector_size(32)));
 // the calling convention for them never matters.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-[[gnu::always_inline]] inline Pixels16 Min16(Pixels16 a, std::uint16_t limit) {
+[[gnu::always_inline]] inline Pixels16 Min16(const Pixels16& a, std::uint16_t limit) {
     const Pixels16 over = reinterpret_cast<Pixels16>(static_cast<Mask16>(a > limit));
     return (a & ~over) | (over & limit);
 }
@@ -364,7 +364,7 @@ using Mask16 = std::int16_t __attribute__((vector_size(32)));
 // double gives min(max, v l >> 7), add gives min(255, wide + l) >> (8 - bits). Works on
 // single values and on sixteen at a time.
 template <int Mode, class V>
-[[gnu::always_inline]] inline V LightChannel(V v, V l, int bits) {
+[[gnu::always_inline]] inline V LightChannel(const V& v, const V& l, int bits) {
     const int shift = 8 - bits;
     const auto max = static_cast<std::uint16_t>((1 << bits) - 1);
     if constexpr (Mode == kLightModeMultiply) {

@@ -733,7 +733,7 @@ struct Tap {
 
 // 16-bit pixels widened to 8-bit channels, eight lanes of 32 bits.
 template <bool Is565>
-[[gnu::always_inline]] inline void Unpack8(I32x8 p, I32x8& r, I32x8& g, I32x8& b) {
+[[gnu::always_inline]] inline void Unpack8(const I32x8& p, I32x8& r, I32x8& g, I32x8& b) {
     if constexpr (Is565) {
         const I32x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
         r = (r5 << 3) | (r5 >> 2);
@@ -748,17 +748,17 @@ template <bool Is565>
 }
 
 // a x b / 255 rounded to nearest, exactly as Mul255 for a x b <= 1020 x 255.
-[[gnu::always_inline]] inline I32x8 Mul255x8Wide(I32x8 a, I32x8 b) {
+[[gnu::always_inline]] inline I32x8 Mul255x8Wide(const I32x8& a, const I32x8& b) {
     const I32x8 t = a * b + 128;
     return (t + (t >> 8) + (t >> 16)) >> 8;
 }
 
-[[gnu::always_inline]] inline I32x8 Min8(I32x8 a, int limit) {
+[[gnu::always_inline]] inline I32x8 Min8(const I32x8& a, int limit) {
     return a > limit ? limit : a;
 }
 
 template <BlendFactor F>
-[[gnu::always_inline]] inline I32x8 Term8Wide(I32x8 value, I32x8 dest) {
+[[gnu::always_inline]] inline I32x8 Term8Wide(const I32x8& value, const I32x8& dest) {
     if constexpr (F == BlendFactor::Zero) {
         return I32x8{};
     } else if constexpr (F == BlendFactor::One) {
@@ -774,13 +774,19 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
                                                                 const RasterTexture& texture) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     // The columns' taps, with a group's worth of harmless ones past the last.
-    std::array<int, kMaxAxisColumns + 8> c0{}, c1{}, fx{};
+    // Both texels of a column lie in the pair at `at` and `at + 1` (they are equal or next to
+    // each other), so one 32-bit read fetches them: the first texel is the pair's low half
+    // (shift 0) or its high half (shift 16), and so is the second.
+    std::array<int, kMaxAxisColumns + 8> at, shift0, shift1, fx;
     const int columns = t.maxX - t.minX + 1;
-    for (int i = 0; i < columns; ++i) {
-        const Tap tap = TapAt(t.u.base + t.u.dx * i, texture.width);
-        c0[static_cast<std::size_t>(i)] = tap.i0;
-        c1[static_cast<std::size_t>(i)] = tap.i1;
-        fx[static_cast<std::size_t>(i)] = tap.f;
+    const bool pairs = texture.width >= 2;
+    for (int i = 0; i < columns + 8; ++i) {
+        const Tap tap = i < columns ? TapAt(t.u.base + t.u.dx * i, texture.width) : Tap{};
+        const auto k = static_cast<std::size_t>(i);
+        at[k] = pairs ? std::min({tap.i0, tap.i1, texture.width - 2}) : tap.i0;
+        shift0[k] = tap.i0 == at[k] ? 0 : 16;
+        shift1[k] = tap.i1 == at[k] ? 0 : 16;
+        fx[k] = tap.f;
     }
     const int diffuse[3] = {ChannelOf(t.r.base), ChannelOf(t.g.base), ChannelOf(t.b.base)};
     const I32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -803,14 +809,27 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
         for (; i < n && i + 8 <= room; i += 8) {
             const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
             I32x8 a, b, c, d, wx;
-            for (int l = 0; l < 8; ++l) {
-                const int k0 = c0[column + static_cast<std::size_t>(l)];
-                const int k1 = c1[column + static_cast<std::size_t>(l)];
-                a[l] = row0[k0];
-                b[l] = row0[k1];
-                c[l] = row1[k0];
-                d[l] = row1[k1];
-                wx[l] = fx[column + static_cast<std::size_t>(l)];
+            std::memcpy(&wx, &fx[column], sizeof wx);
+            if (pairs) {
+                I32x8 top, bottom, s0, s1;
+                for (int l = 0; l < 8; ++l) {
+                    const int k = at[column + static_cast<std::size_t>(l)];
+                    std::uint32_t pair0, pair1;
+                    std::memcpy(&pair0, row0 + k, sizeof pair0);
+                    std::memcpy(&pair1, row1 + k, sizeof pair1);
+                    top[l] = static_cast<std::int32_t>(pair0);
+                    bottom[l] = static_cast<std::int32_t>(pair1);
+                }
+                std::memcpy(&s0, &shift0[column], sizeof s0);
+                std::memcpy(&s1, &shift1[column], sizeof s1);
+                // Little-endian: the texel at `at` is the low half.
+                a = (top >> s0) & 0xFFFF;
+                b = (top >> s1) & 0xFFFF;
+                c = (bottom >> s0) & 0xFFFF;
+                d = (bottom >> s1) & 0xFFFF;
+            } else {
+                a = b = I32x8{} + row0[0];
+                c = d = I32x8{} + row1[0];
             }
             I32x8 tap[4][3];
             Unpack8<Is565>(a, tap[0][0], tap[0][1], tap[0][2]);
@@ -850,7 +869,8 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
         }
         for (; i < n; ++i) {
             const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
-            const int k0 = c0[column], k1 = c1[column], wx = fx[column];
+            const int k0 = at[column] + shift0[column] / 16, k1 = at[column] + shift1[column] / 16;
+            const int wx = fx[column];
             const Rgb s00 = Unpack(row0[k0], texture.format),
                       s10 = Unpack(row0[k1], texture.format);
             const Rgb s01 = Unpack(row1[k0], texture.format),
