@@ -337,8 +337,7 @@ void Alien::StepExploding() {
         *capsule.posY = *posY;
         *capsule.posZ = *posZ;
         capsule.model = def->model;
-        capsule.id = def->id;
-        capsule.def = def;
+        capsule.powerUpId = def->id;
         capsule.points = def->points;
         capsule.ComputeRadius();
         if (def->spawnSound != nullptr)

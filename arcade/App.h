@@ -4,6 +4,7 @@
 // handling (the window procedure), the message loop, and the one-time start-up InitApp.
 //
 // Everything runs on the one window thread. The frame itself is FrameLoop.h.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,11 @@ struct PlayerRecord {
     std::int32_t score = 0;
 };
 extern CursorList<PlayerRecord> PlayerList;
+// score + points, held to the int32 range: points come from the configuration files.
+inline void AddScore(PlayerRecord& player, std::int32_t points) {
+    const std::int64_t sum = std::int64_t{player.score} + points;
+    player.score = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 inline constexpr char kAppTitle[] = "Pelliwhirl v1.51c";
 inline constexpr char kDisplaySettingsFileName[] = "display.dat";

@@ -171,6 +171,7 @@ void ConnectArena() {
     stage.drainGlobalLists = DrainGlobalLists;
     stage.drainStageLists = DrainStageLists;
     stage.drainShips = ClearShipsAndSounds;
+    stage.updateCapsules = UpdateCapsules;
     SetLevelStageHooks(stage);
 
     FrameLoopHooks frame = GetFrameLoopHooks();
@@ -180,6 +181,7 @@ void ConnectArena() {
     ScreenConfigHandlers loader = GetScreenConfigHandlers();
     loader.alien = AddStageAlien;
     loader.ship = AddShip;
+    loader.powerUps = ReadPowerUpList;
     SetScreenConfigHandlers(loader);
 
     SetGeometryHooks({CurrentShipPosition});
@@ -198,6 +200,7 @@ void ResetArena() {
     BulletList.Clear();
     ShipList.Clear();
     ShipDefaults = ShipDefaultValues{};
+    ResetPowerUpDefs();
     ExplosionStageState = nullptr;
     runningStage = ExplosionStage{};
     SetShipClock(nullptr);

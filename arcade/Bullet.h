@@ -13,14 +13,23 @@
 
 struct Alien;
 
-// Bits of a bullet's flags: the firing ship's powerUps word (bit n = power-up n) or, for an
-// alien's shot, bit 22 alone (a bomb: bit 23).
+// The power-up ids (0, 12 and 13 have none), also the bits of a bullet's flags: the firing
+// ship's powerUps word (bit n = power-up n) or, for an alien's shot, bit 22 alone (a bomb:
+// bit 23).
 enum PowerUpBit : int {
     POWER_UP_GUIDED = 1,
     POWER_UP_CAPTURE = 2,
+    POWER_UP_BOING = 3,
     POWER_UP_GROW_ALIENS = 4,
     POWER_UP_SHRINK_ALIENS = 5,
     POWER_UP_DIRECTIONAL = 6,
+    POWER_UP_ACCELLERATION = 7,
+    POWER_UP_DECELLERATION = 8,
+    POWER_UP_ADD_BULLET = 9,
+    POWER_UP_SUBTRACT_BULLET = 10,
+    POWER_UP_EXTRA_LIFE = 11,
+    POWER_UP_WRECKING_BALL = 14,
+    POWER_UP_ATOMS = 15,
     POWER_UP_SPINNER = 16,
     POWER_UP_FIREBALL = 17,
     POWER_UP_TRIPLE_SHOT = 18,

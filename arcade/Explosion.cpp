@@ -48,7 +48,7 @@ void ScoreExplosion(GameObject& o) {
             o.points = kClusterBonus;
         }
     }
-    PlayerList.current->score += o.points;
+    AddScore(*PlayerList.current, o.points);
     if (o.points != 0 && stage != nullptr && stage->killCount != nullptr) {
         ++*stage->killCount;
     }

@@ -196,13 +196,21 @@ struct GameObject {
     int TickSceneObject();
 };
 
-// A link of the wrecking-ball chain (its behaviour comes with the wrecking ball).
+// A link of the wrecking-ball chain hanging from a ship (WreckingBall.cpp).
 struct ChainLink : GameObject {
     ChainLink* next = nullptr;  // links in the carrying object's `children`
     ChainLink* prev = nullptr;
     ChainLink* firstLink = nullptr;  // the first link of its chain
     ChainLink* mace = nullptr;       // the last link of its chain
     GameObject* anchor = nullptr;    // the previous link; the ship for the first and the mace
+
+    // The link's place in its chain, 0 .. 9, kept in liveBullets: a link fires nothing.
+    int Index() const { return liveBullets; }
+    void SetIndex(int index) { liveBullets = index; }
+    // One tick: the link falls; the mace is held on the rope, the first link at the ship and
+    // the links between hang from their neighbours toward the line from the first to the
+    // mace. Always true.
+    bool Update();
 };
 
 // Game-wide sounds that object definitions set; whichever definition names one last sets

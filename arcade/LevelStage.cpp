@@ -16,6 +16,8 @@
 #include "arcade/ImageCache.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
+#include "arcade/Packs.h"
+#include "arcade/PowerUp.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
 #include "render3d/ErrorText.h"
@@ -407,12 +409,14 @@ void ClearConfiguration() {
     if (hooks.drainShips)
         hooks.drainShips();
     FreeAllSamples();
-    ClearGameSounds();  // they pointed into the freed cache
+    // They pointed into the freed cache.
+    ClearGameSounds();
+    ClearPowerUpSounds();
     UnloadModels();
     StageList.Clear();
     ModelColourList.Clear();
     GlyphTintList.Clear();
-    // PackList is drained here once the packs exist.
+    PackList.Clear();
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();

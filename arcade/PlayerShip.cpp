@@ -257,9 +257,82 @@ void PlayerShip::SetWeapon(int id) {
     fireSound = ShipDefaults.fireSound;
 }
 
-void PlayerShip::ApplyPowerUp(int /*id*/) {
-    // The effect of each power-up comes with the power-up definitions; the caught bit is
-    // what the weapons read.
+void PlayerShip::ApplyPowerUp(int id) {
+    PathPoint* control = controlPoints.current;
+    switch (id) {
+        case POWER_UP_BOING:
+            speed[1] += BulletSpeed;
+            powerUps &= ~PowerUpMask(POWER_UP_BOING);
+            break;
+        case POWER_UP_CAPTURE:
+            fireSound = CapFireSound;
+            break;
+        case POWER_UP_FIREBALL:
+            SetWeapon(id);
+            fireSound = FireballFireSound;
+            break;
+        case POWER_UP_RAILGUN:
+            SetWeapon(id);
+            powerUps &= ~PowerUpMask(POWER_UP_TRIPLE_SHOT);
+            fireSound = RailgunFireSound;
+            break;
+        case POWER_UP_BURST_BOMB:
+        case POWER_UP_GUIDED_ROCKETS:
+            SetWeapon(id);
+            fireSound = FireballFireSound;
+            break;
+        case POWER_UP_GUIDED:
+            fireSound = FireballFireSound;
+            powerUps &= ~PowerUpMask(POWER_UP_TRIPLE_SHOT);
+            break;
+        case POWER_UP_SPINNER:
+            SetWeapon(id);
+            fireSound = SpinnersFireSound;
+            break;
+        case POWER_UP_TRIPLE_SHOT:
+            // No SetWeapon: the triple shot combines with the other weapons.
+            powerUps |= PowerUpMask(POWER_UP_TRIPLE_SHOT);
+            powerUps &= ~(PowerUpMask(POWER_UP_GUIDED) | PowerUpMask(POWER_UP_BURST_BOMB) |
+                          PowerUpMask(POWER_UP_RAILGUN));
+            break;
+        case POWER_UP_GROW_ALIENS:
+        case POWER_UP_SHRINK_ALIENS:
+            growShrinkTicks = 0;
+            break;
+        case POWER_UP_ACCELLERATION:
+        case POWER_UP_DECELLERATION:
+            if (control != nullptr) {
+                const float factor = id == POWER_UP_ACCELLERATION ? 1.5f : 0.6666667f;
+                control->acceleration *= factor;
+                control->speed *= factor;
+            }
+            break;
+        case POWER_UP_ADD_BULLET:
+            maxBullets = std::clamp(maxBullets + 1, 1, kMaxShipBullets);
+            break;
+        case POWER_UP_SUBTRACT_BULLET:
+            maxBullets = std::clamp(maxBullets - 1, 1, kMaxShipBullets);
+            break;
+        case POWER_UP_WRECKING_BALL:
+            AddWreckingBall();
+            break;
+        case POWER_UP_ATOMS:
+            AddAtoms();
+            break;
+        case POWER_UP_EXTRA_LIFE:
+            if (PlayerRecord* player = PlayerList.current)
+                player->lives = std::min(player->lives + 1, kMaxLives);
+            break;
+        default:  // DIRECTIONAL acts on every later bullet
+            break;
+    }
+    // The power-up's text replaces every text on the screen.
+    const PowerUpDef* def = FindPowerUpDef(id);
+    TextList.Clear();
+    TextList.InsertBeforeCurrent();
+    TextList.current->Setup(def ? def->text : "", def ? def->fontName : "", "RIGHT", "LEFT", "NONE",
+                            250, 250, 0, 800, "SQUARED", "SQUARED", "NONE", nullptr, nullptr,
+                            nullptr, 0.0f, 1.0f, 0);
 }
 
 void PlayerShip::CatchCapsules() {
@@ -267,13 +340,13 @@ void PlayerShip::CatchCapsules() {
     while (capsule != nullptr) {
         PowerUpCapsule* following = capsule->next;
         if (Collides(*capsule, 0.5f, 0.6f)) {
-            const int id = capsule->id;
+            const int id = capsule->powerUpId;
             powerUps |= PowerUpMask(id);
             ApplyPowerUp(id);
             if (PlayerRecord* player = PlayerList.current)
-                player->score += capsule->points;
-            if (capsule->def != nullptr && capsule->def->catchSound != nullptr)
-                capsule->def->catchSound->Play();
+                AddScore(*player, capsule->points);
+            if (const PowerUpDef* def = FindPowerUpDef(id); def && def->catchSound)
+                def->catchSound->Play();
             CapsuleList.current = capsule;
             CapsuleList.DeleteCurrent();
         }
@@ -352,14 +425,6 @@ bool PlayerShip::CheckBulletHits() {
     Explode(1.0f);
     Explode(1.0f);
     return false;
-}
-
-void PlayerShip::UpdateAtoms() {
-    // The atoms come with the ATOMS power-up; a ship without any has nothing to move.
-}
-
-void PlayerShip::UpdateWreckingBall() {
-    // The chain comes with the wrecking-ball power-up; a ship without one has nothing to move.
 }
 
 void TickShips() {

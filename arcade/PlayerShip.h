@@ -70,6 +70,10 @@ struct PlayerShip : GameObject {
     void ScaleAliens(float factor);
     bool CheckAlienCollisions();  // true while the ship survives
     bool CheckBulletHits();       // true while the ship survives
+    // The carried weapons (WreckingBall.cpp): a chain of ten links appended to children, or
+    // three atoms to atoms; their tick; their hits on aliens.
+    void AddWreckingBall();
+    void AddAtoms();
     void UpdateAtoms();
     void UpdateWreckingBall();
 };

@@ -13,3 +13,9 @@ inline bool TimeReached(std::uint32_t now, std::uint32_t t) {
 inline bool TimePassed(std::uint32_t now, std::uint32_t t) {
     return static_cast<std::int32_t>(now - t) > 0;
 }
+
+// A deadline: 0 was never set and is due at any clock value; others once now lies strictly
+// after them.
+inline bool DeadlinePassed(std::uint32_t now, std::uint32_t t) {
+    return t == 0 || TimePassed(now, t);
+}

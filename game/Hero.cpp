@@ -191,7 +191,7 @@ void Hero::Think(AnimationSet& set) {
     // 9.
     BeltSlot& selected = weapons.slots[static_cast<std::size_t>(weapons.currentSlot) % kBeltSlots];
     // A slot that never fired (time 0) is ready at any clock.
-    if (selected.nextFireTime == 0 || TimePassed(now, selected.nextFireTime))
+    if (DeadlinePassed(now, selected.nextFireTime))
         readyToFire = 1;
     // 10.
     if (actions.fire && readyToFire)

@@ -7,14 +7,17 @@
 #include <memory>
 
 #include "Engine/Log.h"
+#include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "Engine/Vec2.h"
 #include "game/CreatureTypes.h"
 #include "game/Deadline.h"
 #include "game/GameState.h"
+#include "game/GameTick.h"
 #include "game/Level.h"
 #include "game/Projectile.h"
+#include "game/Startup.h"
 #include "game/Weapons.h"
 
 namespace {
@@ -38,11 +41,6 @@ bool OutsideBox(const Creature& c) {
     const int loY = std::min(c.pickY, c.destY), hiY = std::max(c.pickY, c.destY);
     const bool none = c.pickX == 0 && c.pickY == 0;
     return none || c.x < loX || c.x > hiX || c.y < loY || c.y > hiY;
-}
-
-// A time of 0 was never set and is due at any clock value; others by the signed difference.
-bool Due(std::uint32_t now, std::uint32_t t) {
-    return t == 0 || TimePassed(now, t);
 }
 
 template <class T>
@@ -76,18 +74,50 @@ void Monster::RestoreSpeed() {
 void Monster::FireWhenReady() {
     if (!alive || !pParentLevel || pParentLevel != CurrentLevel)
         return;
+    FireByFacing();
+}
+
+void Monster::FireByFacing() {
     FireWeapon(this, direction == 1 ? 0.0f : 180.0f, weapons, nullptr);
+}
+
+void Monster::ResumeAfterIdle() {
+    if (state == StateIdle)
+        state = stateBeforeIdle;
+}
+
+void Monster::FaceTarget(const Creature* target) {
+    const int d = DirectionTo(target);
+    if (d == 0 || d == 1)
+        direction = d;
+}
+
+void Monster::WakeNearTarget(const Creature* target) {
+    if (!target || (alertState != -1 && alertState != 1 && alertState != 2))
+        return;
+    const float dx = static_cast<float>(target->x - x), dy = static_cast<float>(target->y - y);
+    if (std::sqrt(dx * dx + dy * dy) < 200.0f) {
+        if (alertState <= 0)
+            FXPlaySound("Creatures.Bat", 100, Pan(x));
+        if (alertState < 2)
+            PickDestination();
+        alertState = 2;
+        speed = alertSpeed;
+        AlertGroup();
+    } else if (alertState == 2) {
+        alertState = 1;
+    }
 }
 
 void Monster::Think(AnimationSet& set) {
     Creature* hero = HeroHere();
-    if (summoned && (!hero || TimePassed(now, summonExpiry))) {
+    if (summoned && (!hero || DeadlinePassed(now, summonExpiry))) {
         Die();
         return;
     }
     if (state == StateDead) {
         // A creature without a spawn point (a follower from another level) stays dead.
-        if (TimePassed(now, respawnTime) && !hero && spawnX >= 0 && spawnY >= 0) {
+        if (DeadlinePassed(now, respawnTime) && !hero && spawnX >= 0 && spawnY >= 0) {
             speed = normalSpeed;
             x = spawnX;
             y = spawnY;
@@ -106,7 +136,7 @@ void Monster::Think(AnimationSet& set) {
         hp = std::min(maxHp, hp + 1.0f);
     if (state == StateIdle)
         state = stateBeforeIdle;
-    if (Due(now, modeToggleTime)) {
+    if (DeadlinePassed(now, modeToggleTime)) {
         mode = !mode;
         modeToggleTime = now + 3000 + static_cast<std::uint32_t>(Rand() % 5) * 1000;
         NextWeapon();
@@ -261,7 +291,7 @@ void Monster::Think(AnimationSet& set) {
     }
     if (fighter) {
         const int slot = weapons.currentSlot;
-        if (slot >= 0 && slot < kBeltSlots && Due(now, weapons.slots[slot].nextFireTime))
+        if (slot >= 0 && slot < kBeltSlots && DeadlinePassed(now, weapons.slots[slot].nextFireTime))
             readyToFire = 1;
     }
     Creature::Think(set);
@@ -326,23 +356,7 @@ void Bat::Think(AnimationSet& set) {
             }
         }
     }
-    if (alertState == -1 || alertState == 1 || alertState == 2) {
-        if (target) {
-            const float dx = static_cast<float>(target->x - x),
-                        dy = static_cast<float>(target->y - y);
-            if (std::sqrt(dx * dx + dy * dy) < 200.0f) {
-                if (alertState <= 0)
-                    FXPlaySound("Creatures.Bat", 100, Pan(x));
-                if (alertState < 2)
-                    PickDestination();
-                alertState = 2;
-                speed = alertSpeed;
-                AlertGroup();
-            } else if (alertState == 2) {
-                alertState = 1;
-            }
-        }
-    }
+    WakeNearTarget(target);
     FireWhenReady();
     Monster::Think(set);
 }
@@ -364,9 +378,52 @@ Archer::Archer() : Monster(8) {
     alive = 0;
     rangedFighter = 1;
 }
+// Hidden in the ground until a target is there and the toggle is set; it rises, shoots while
+// the toggle holds and sinks back once it is clear. Only the risen archer can be hurt.
 void Archer::Think(AnimationSet& set) {
-    // The rise from the ground and the sinking back are played here once the archer's
-    // animation states are wired; until then it fights as a standing ranged monster.
+    ResumeAfterIdle();
+    switch (state) {
+        case StateFixed: {
+            ownAnimation = 1;
+            alive = 0;
+            rangedFighter = 0;
+            set.Advance(anim, "Wait");
+            Creature* target = ChooseTarget();
+            if (target && mode) {
+                FaceTarget(target);
+                state = StateRising;
+                FXPlaySound("Creatures.Skel_Archer", 100, Pan(x));
+            }
+            break;
+        }
+        case StateRising:
+            ownAnimation = 1;
+            set.Advance(anim, "RISE");
+            if (EventIs(set, anim, "RiseEnd")) {
+                state = StateOnGround;
+                rangedFighter = 1;
+                alive = readyToFire = 1;
+            }
+            break;
+        case StateOnGround:
+            ownAnimation = 0;
+            rangedFighter = 1;
+            if (!striking && !mode) {
+                state = StateSinking;
+                FXPlaySound("Creatures.Skel_Down", 100, Pan(x));
+            }
+            break;
+        case StateSinking:
+            ownAnimation = 1;
+            set.Advance(anim, "Down");
+            if (EventIs(set, anim, "DownEnd")) {
+                state = StateFixed;
+                alive = 0;
+            }
+            break;
+        default:
+            break;
+    }
     Monster::Think(set);
 }
 
@@ -458,27 +515,29 @@ Lepr::Lepr() : Monster(14) {
     speed = normalSpeed = savedSpeed = 0;
     attackRange = width / 4;
 }
+// It hovers up and down by 20 pixels while it stands. The hover step moves the previous
+// position along, so the root think still finds it standing and it keeps its idle state and
+// animation from frame to frame.
 void Lepr::Think(AnimationSet& set) {
-    // The first think marks the patrol bounds (pickX stays 0 until then).
-    if (pickX == 0) {
-        pickX = 1;
+    if (!patrolSet) {
+        patrolSet = true;
         pickY = y - 20;
         destY = y + 20;
     }
-    if ((state == StateIdle || speed == 0) && !striking) {
-        if (GameFrameCounter % 2 == 1)
-            y += destY > y ? 1 : (destY < y ? -1 : 0);
+    if (state == StateIdle && !striking) {
+        if (GameFrameCounter % 2 == 1) {
+            const int step = destY > y ? 1 : (destY < y ? -1 : 0);
+            y += step;
+            prevY += step;
+        }
         if (y == destY)
             std::swap(pickY, destY);
     }
     Creature* target = ChooseTarget();
-    if (target) {
-        const int d = DirectionTo(target);
-        if (d == 0 || d == 1)
-            direction = d;
-    } else if (!mode) {
+    if (target)
+        FaceTarget(target);
+    else if (!mode)
         direction = 1;
-    }
     Monster::Think(set);
 }
 
@@ -506,8 +565,11 @@ Bee::Bee() : Monster(16) {
     speed = 0;
     attackRange = width / 4;
 }
+// The bat's wake-up without its rest: between hunts a bee flies only while the toggle is set
+// and pauses after each flight.
 void Bee::Think(AnimationSet& set) {
-    if (OutsideBox(*this)) {
+    Creature* target = ChooseTarget();
+    if (alive && (alertState == 1 || alertState == 2) && OutsideBox(*this)) {
         PickDestination();
         if (SameTypeHunting()) {
             speed = alertSpeed;
@@ -517,12 +579,9 @@ void Bee::Think(AnimationSet& set) {
             speed = mode ? normalSpeed : 0.0f;
         }
     }
-    Creature* target = ChooseTarget();
-    if (speed == 0 && target) {
-        const int d = DirectionTo(target);
-        if (d == 0 || d == 1)
-            direction = d;
-    }
+    WakeNearTarget(target);
+    if (speed == 0 && target)
+        FaceTarget(target);
     FireWhenReady();
     Monster::Think(set);
 }
@@ -536,14 +595,102 @@ Ghost::Ghost() : Monster(17) {
     attackRange = width / 4;
     CreatureAnimations[static_cast<std::size_t>(type)].Advance(anim, "EYE_LOOK");
 }
+namespace {
+// A new hiding place anywhere in the playfield.
+void MoveToRandomPlace(Creature& c) {
+    c.x = 50 + Rand() % 701;
+    c.y = 50 + Rand() % 445;
+}
+}  // namespace
+
+// An eye rises out of nothing, looks both ways and sinks again; when it spots the hero on a
+// clear line the ghost rises whole, flies through the hero's place shooting, and sinks to
+// appear elsewhere. Only the flight runs the generic think.
 void Ghost::Think(AnimationSet& set) {
-    // The eye phases (rise, look, seek, sink) are played here once the ghost's animation
-    // states are wired; until then it stays hidden without a hero and flies otherwise.
-    if (!HeroHere()) {
+    ResumeAfterIdle();
+    Creature* hero = HeroHere();
+    if (!hero) {
         state = StateFixed;
         return;
     }
-    Monster::Think(set);
+    if (DeadlinePassed(now, modeToggleTime)) {
+        mode = !mode;
+        modeToggleTime = now + static_cast<std::uint32_t>(Rand() % 10000);
+        NextWeapon();
+    }
+    switch (state) {
+        case StateFixed:
+            set.Advance(anim, "EMPTY");
+            if (mode)
+                state = StateEyeRise;
+            break;
+        case StateEyeRise:
+            set.Advance(anim, "EYE_RISE");
+            if (EventIs(set, anim, "END_EYE_RISE")) {
+                readyToFire = 0;
+                direction = Rand() % 2;
+                state = StateEyeLook;
+            }
+            break;
+        case StateEyeLook:
+            // readyToFire marks that the eye has looked one way already.
+            set.Advance(anim, "EYE_LOOK");
+            if (EventIs(set, anim, "END_EYE_LOOK")) {
+                readyToFire = 1;
+            } else if (readyToFire && EventIs(set, anim, "BEGIN_EYE_LOOK")) {
+                state = StateEyeLookBack;
+                TurnAround();
+            } else if (EventIs(set, anim, "SEEK") && !ItemPinActive &&
+                       HasLineOfSight(x, y + fireOffsetY, hero->x, hero->y - hero->height / 2)) {
+                state = StateRising;
+            }
+            break;
+        case StateEyeLookBack:
+            set.Advance(anim, "EYE_LOOK");
+            if (EventIs(set, anim, "END_EYE_LOOK"))
+                state = StateEyeDown;
+            break;
+        case StateEyeDown:
+            set.Advance(anim, "EYE_DOWN");
+            if (EventIs(set, anim, "END_EYE_DOWN")) {
+                MoveToRandomPlace(*this);
+                state = StateFixed;
+                mode = 0;
+            }
+            break;
+        case StateRising:
+            set.Advance(anim, "RISE");
+            if (EventIs(set, anim, "END_RISE")) {
+                FXPlaySound("Creatures.Ghost", 100, Pan(x));
+                pickX = x;
+                pickY = y;
+                destX = std::clamp(hero->x - 5 + Rand() % 11, 1, 799);
+                destY = std::clamp(hero->y - 5 + Rand() % 11, 1, 543);
+                if (destX != pickX && destY != pickY) {
+                    state = StateFlying;
+                    speed = normalSpeed;
+                }
+                direction = destX >= x ? 1 : 0;
+            }
+            break;
+        case StateFlying:
+            FireByFacing();
+            Monster::Think(set);
+            if (OutsideBox(*this)) {
+                state = StateSinking;
+                speed = 0;
+            }
+            break;
+        case StateSinking:
+            set.Advance(anim, "DOWN");
+            if (EventIs(set, anim, "END_DOWN")) {
+                MoveToRandomPlace(*this);
+                state = StateFixed;
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 Fly::Fly() : Monster(18) {
@@ -578,19 +725,72 @@ Gribarus::Gribarus() : Monster(19) {
     animVariant = 0;
     explodeThreshold = 3 + Rand() % 5;
 }
+namespace {
+constexpr int kOrbitGroup = 100, kBallGroup = 101, kSeekGroup = 103;
+constexpr int kBeeType = 16, kBatType = 6;
+}  // namespace
+
 void Gribarus::Think(AnimationSet& set) {
-    if (HeroHere() && EventIs(set, anim, "End"))
-        animVariant = Rand() % 3;
-    // The orbiting shots turn into balls, seekers or summoned bees and bats here once the
-    // shot groups of the boss are wired.
+    if (HeroHere()) {
+        if (EventIs(set, anim, "End"))
+            animVariant = Rand() % 3;
+        if (animVariant == 2)
+            BurstOrbitingShots();
+    }
     Monster::Think(set);
     static const char* const kVariants[3] = {"Stay1", "Stay2", "Explode"};
     set.Advance(anim, kVariants[std::clamp(animVariant, 0, 2)]);
 }
+// Once enough shots orbit, all of them change alike: into bouncing balls, into summoned
+// bees, into seekers or into summoned bats.
+void Gribarus::BurstOrbitingShots() {
+    int orbiting = 0;
+    for (const Projectile& p : Projectiles)
+        if (p.weaponIndex == kGribarusWeapon && p.group == kOrbitGroup)
+            ++orbiting;
+    if (orbiting < explodeThreshold)
+        return;
+    const int r = Rand() % 4;
+    for (Projectile& p : Projectiles) {
+        if (p.weaponIndex != kGribarusWeapon || p.group != kOrbitGroup)
+            continue;
+        if (r == 0) {
+            p.group = kBallGroup;
+            p.movement.param1 = 1 + Rand() % 3;
+        } else if (r == 2) {
+            p.group = kSeekGroup;
+        } else {
+            // The shot vanishes without its hit effect; a summoned creature takes its place.
+            const int px = ShotPixel(p.x), py = ShotPixel(p.y);
+            p = Projectile{};
+            SpawnExplosionParticle(px, py, 253, 255);
+            SummonAt(px, py, r == 1 ? kBeeType : kBatType);
+        }
+    }
+    explodeThreshold = 3 + Rand() % 5;
+}
+
+void Gribarus::SummonAt(int px, int py, int summonType) {
+    if (!pParentLevel)
+        return;
+    // A full level takes no more creatures.
+    Creature* c = CreateCreature(pParentLevel->column, pParentLevel->row, px, py, summonType, 0);
+    if (!c)
+        return;
+    c->summoned = 1;
+    c->side = side;
+    c->summonExpiry = CoarseClock + 5000 + static_cast<std::uint32_t>(Rand() % 10000);
+    c->destX = c->destY = c->pickX = c->pickY = 0;
+    if (summonType == kBatType) {
+        c->meleeFighter = 0;
+        c->alive = 1;
+    }
+}
+
 void Gribarus::Die() {
     for (Projectile& p : Projectiles)
-        if (p.weaponIndex == kGribarusWeapon && p.group == 100)
-            p = Projectile{};
+        if (p.weaponIndex == kGribarusWeapon && p.group == kOrbitGroup)
+            ApplyHitEffect(p);
     Creature::Die();
 }
 
@@ -730,8 +930,9 @@ void Knight::Think(AnimationSet& set) {
                 y += 5;
                 state = StateBlocking;
                 fireSlot(0);
-            } else {
-                speed = 6.0f;
+            }
+            speed = 6.0f;
+            {
                 const char* name = nullptr;
                 if (state == StateJumping && vSpeed >= 150 && vSpeed < 300)
                     name = "Jump0";
@@ -762,7 +963,7 @@ void Knight::Think(AnimationSet& set) {
                 mode = 1;
                 again = true;
             }
-            if (Due(now, modeToggleTime))
+            if (DeadlinePassed(now, modeToggleTime))
                 state = StateOnGround;
             set.Advance(anim, "Block");
         }

@@ -29,7 +29,16 @@ protected:
     // Fires the selected weapon whenever the reload allows, at 0 or 180 degrees by facing,
     // while alive in a level.
     void FireWhenReady();
+    // Fires the selected weapon at 0 or 180 degrees by facing, whenever the reload allows.
+    void FireByFacing();
     void RestoreSpeed();
+    // A species think sees "idle after state s" as s.
+    void ResumeAfterIdle();
+    // Faces the target when it lies to the left or right.
+    void FaceTarget(const Creature* target);
+    // The wake-up of bats and bees: a target nearer than 200 pixels makes this creature
+    // hunt and alerts its kind; a farther one turns hunting into alerted.
+    void WakeNearTarget(const Creature* target);
 };
 
 #define KR_SPECIES(Name)                        \
@@ -49,7 +58,6 @@ KR_SPECIES(Dendroid)
 KR_SPECIES(Zealot)
 KR_SPECIES(Snake)
 KR_SPECIES(Frog)
-KR_SPECIES(Lepr)
 KR_SPECIES(WoodArcher)
 KR_SPECIES(Bee)
 KR_SPECIES(Ghost)
@@ -57,6 +65,13 @@ KR_SPECIES(Fly)
 KR_SPECIES(Golem)
 KR_SPECIES(Golem2)
 #undef KR_SPECIES
+
+class Lepr : public Monster {
+public:
+    Lepr();
+    void Think(AnimationSet& set) override;
+    bool patrolSet = false;  // the hover bounds are marked on the first think
+};
 
 class Spider : public Monster {
 public:
@@ -72,6 +87,11 @@ public:
     void Die() override;
     std::int32_t animVariant = 0;  // 0..2
     std::int32_t explodeThreshold = 3;
+
+private:
+    void BurstOrbitingShots();
+    // A summoned creature of the type at (px, py), when the level has room.
+    void SummonAt(int px, int py, int summonType);
 };
 
 class Helicopter : public Monster {

@@ -95,10 +95,13 @@ void BallisticSl(Projectile& p) {
     p.vy += static_cast<float>(p.movement.param1) * 0.5f;
 }
 
+// Without a hero to circle the shot flies straight on.
 void Around(Projectile& p) {
     const Creature* hero = HeroCreature;
-    if (!hero)
+    if (!hero) {
+        StraightStep(p);
         return;
+    }
     p.angle += static_cast<float>(p.movement.param1);
     const float radius = std::min(150.0f, 5.0f * static_cast<float>(p.age + 10));
     p.x = static_cast<float>(hero->x) + std::cos(p.angle * kDegrees) * radius;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "arcade/ArcadeArchive.h"
+#include "arcade/ArcadeSoundFixture.h"
 #include "arcade/Audio.h"
 #include "platform/Audio.h"
 #include "tools/media/ModWriter.h"
@@ -22,9 +23,7 @@ class ArcadeAudio : public arcadetest::ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        platform::AudioOpenManual();
-        SoundFlag = 0;
-        ChannelCount = kSoundChannels;
+        arcadetest::OpenManualSound();
         WriteArchive({
             {"audio\\shot.wav", wavwriter::Wave(1, 22050, 16, 2205)},
             {"audio\\boom.wav", wavwriter::Wave(2, 44100, 16, 4410)},
@@ -37,11 +36,7 @@ protected:
         });
     }
     void TearDown() override {
-        ShutdownSound();
-        SoundFlag = 0;
-        ChannelCount = kSoundChannels;
-        platform::Mixer().Reset();
-        platform::AudioClose();
+        arcadetest::CloseManualSound();
         ArchiveTest::TearDown();
     }
     static int Count(const auto& cache) {

@@ -8,6 +8,7 @@
 
 #include "arcade/App.h"
 #include "arcade/ArcadeArchive.h"
+#include "arcade/ArcadeSoundFixture.h"
 #include "arcade/Audio.h"
 #include "arcade/Debris.h"
 #include "arcade/FrameLoop.h"
@@ -252,18 +253,12 @@ class ExplosionSound : public arcadetest::ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        platform::AudioOpenManual();
-        SoundFlag = 0;
-        ChannelCount = kSoundChannels;
+        arcadetest::OpenManualSound();
         WriteArchive({{"audio\\boom.wav", wavwriter::Wave(1, 22050, 16, 2205)}});
         ResetDebrisPool();
     }
     void TearDown() override {
-        ShutdownSound();
-        SoundFlag = 0;
-        ChannelCount = kSoundChannels;
-        platform::Mixer().Reset();
-        platform::AudioClose();
+        arcadetest::CloseManualSound();
         ArchiveTest::TearDown();
     }
 };

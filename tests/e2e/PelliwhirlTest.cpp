@@ -190,24 +190,26 @@ TEST_F(PelliwhirlRun, AnUnreadableHomeConfigurationEndsTheProgramWithABox) {
     }
 }
 
-// The first demo level played with the keys: F1 at home, fire held while the ship sweeps
-// left and right under the drones. Frames are captured every 10 frames of the wave and
-// judged by their colours: the orange of the drones' explosions and the yellow of the score
-// popups, the cyan lives glyphs at the top right, the grey ship in the bottom band. Fire is
-// let go at the end so the last shots can leave and the wave ends; the loader then reads the
-// second level.
+// The first demo level played with the keys: F1 at home, F1 again on the pack table for the
+// first pack, fire held while the ship sweeps left and right under the drones. Frames are
+// captured every 10 frames of the wave and judged by their colours: the orange of the
+// drones' explosions and the yellow of the score popups, the cyan lives glyphs at the top
+// right, the grey ship in the bottom band. Fire is let go at the end so the last shots can
+// leave and the wave ends; the loader then reads the second level.
 TEST_F(PelliwhirlRun, TheFirstLevelIsPlayedToItsEndAndTheNextLevelFollows) {
-    std::string script = "100 keydown F1\n104 keyup F1\n250 keydown Space\n1000 keyup Space\n";
+    // The pack table comes between the home screen and the first level.
+    const int o = 100;
+    std::string script = "100 keydown F1\n104 keyup F1\n200 press F1\n";
+    const auto at = [o](int frame) { return std::to_string(frame + o); };
+    script += at(250) + " keydown Space\n" + at(1000) + " keyup Space\n";
     for (int f = 300; f < 1000; f += 260) {
-        script += std::to_string(f) + " keydown Left\n" + std::to_string(f + 40) + " keyup Left\n";
-        script += std::to_string(f + 60) + " keydown Right\n" + std::to_string(f + 140) +
-                  " keyup Right\n";
-        script +=
-            std::to_string(f + 160) + " keydown Left\n" + std::to_string(f + 200) + " keyup Left\n";
+        script += at(f) + " keydown Left\n" + at(f + 40) + " keyup Left\n";
+        script += at(f + 60) + " keydown Right\n" + at(f + 140) + " keyup Right\n";
+        script += at(f + 160) + " keydown Left\n" + at(f + 200) + " keyup Left\n";
     }
     for (int f = 200; f <= 1000; f += 10)
-        script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
-    script += "1250 capture next.png\n1260 close\n";
+        script += at(f) + " capture f" + std::to_string(f) + ".png\n";
+    script += at(1250) + " capture next.png\n" + at(1260) + " close\n";
     ASSERT_EQ(RunScript(script), 0) << Output();
 
     using namespace e2e;

@@ -8,6 +8,7 @@
 
 #include "Engine/Log.h"
 #include "Engine/Random.h"
+#include "MonsterFixture.h"
 #include "game/CreatureGrid.h"
 #include "game/CreatureTypes.h"
 #include "game/GameState.h"
@@ -16,50 +17,7 @@
 
 namespace {
 
-class MonsterTest : public creaturegrid::CreatureGridTest {
-protected:
-    void Solid(int c0, int r0, int c1, int r1) {
-        creaturegrid::Fill(*level, creaturegrid::Cell::Solid, c0, r0, c1, r1);
-    }
-    template <class T>
-    T& Add(int x, int y) {
-        for (auto& slot : LevelCreatures(*level)) {
-            if (slot)
-                continue;
-            auto c = std::make_unique<T>();
-            c->width = 16;
-            c->height = 32;
-            c->x = c->prevX = c->spawnX = x;
-            c->y = c->prevY = c->spawnY = y;
-            c->pParentLevel = level;
-            c->now = 10000;
-            c->modeToggleTime = 100000;
-            T& ref = *c;
-            slot = std::move(c);
-            return ref;
-        }
-        throw std::runtime_error("level full");
-    }
-    Creature& AddHero(int x, int y) {
-        auto hero = std::make_unique<Creature>(1);
-        hero->width = 16;
-        hero->height = 32;
-        hero->x = hero->prevX = x;
-        hero->y = hero->prevY = y;
-        hero->pParentLevel = level;
-        hero->side = 0;
-        hero->hp = hero->maxHp = 100;
-        Creature& ref = *hero;
-        SetHeroCreature(std::move(hero));
-        return ref;
-    }
-    void Think(Creature& c, int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            ThinkingCreature = &c;
-            c.Think(set);
-        }
-    }
-};
+using MonsterTest = monsterfixture::MonsterGridTest;
 
 TEST_F(MonsterTest, EachSpeciesStartsInItsStateWithItsFlags) {
     struct Row {
@@ -274,6 +232,47 @@ TEST_F(MonsterTest, AWalkerAtAWallBacksOutAndTurnsUnlessStuck) {
     }
 }
 
+// At a ledge a walker turns unless it drops down when stuck, or jumps a gap it can clear;
+// water or a bottomless drop always turns it.
+TEST_F(MonsterTest, AWalkerAtALedgeTurnsDropsOrJumps) {
+    enum class Below { Floor, Water, Nothing, Gap };
+    struct Case {
+        const char* what;
+        bool orc;  // else a pikeman, which neither drops down nor jumps
+        Below below;
+        int mode;  // 1 counts as stuck
+        int state, direction;
+    } cases[] = {
+        {"a drop, free to turn", true, Below::Floor, 0, StateOnGround, 0},
+        {"a drop, stuck", true, Below::Floor, 1, StateOnGround, 1},
+        {"water below, stuck", true, Below::Water, 1, StateOnGround, 0},
+        {"bottomless, stuck", true, Below::Nothing, 1, StateOnGround, 0},
+        {"a gap of three cells, stuck", true, Below::Gap, 1, StateGapJump, 1},
+        {"a gap of three cells, free to turn", true, Below::Gap, 0, StateOnGround, 0},
+        {"a pikeman at a drop, stuck", false, Below::Floor, 1, StateOnGround, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeAllLevelCreatures();
+        for (ElementInstance& e : level->elements) e = ElementInstance{};
+        Solid(0, 20, 15, 20);  // the floor ends at x 256
+        if (c.below == Below::Floor)
+            Solid(16, 24, 49, 24);
+        if (c.below == Below::Water)
+            creaturegrid::Fill(*level, creaturegrid::Cell::Water, 16, 22, 49, 33);
+        if (c.below == Below::Gap)
+            Solid(19, 20, 49, 20);
+        Monster& m = c.orc ? static_cast<Monster&>(Add<Orc>(248, 319))
+                           : static_cast<Monster&>(Add<Pikeman>(248, 319));
+        m.direction = 1;
+        m.mode = c.mode;
+        Think(m);
+        const int state = m.state == StateIdle ? m.stateBeforeIdle : m.state;
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(m.direction, c.direction);
+    }
+}
+
 // The box of pick point and destination is inclusive: a destination in line with the pick
 // point on one axis leaves the flyer standing; one off both axes moves it.
 TEST_F(MonsterTest, AFlyerWithAStraightDestinationStandsStill) {
@@ -316,28 +315,33 @@ TEST_F(MonsterTest, ASleepingBatWakesWhenTheTargetComesNear) {
     EXPECT_EQ(bat.speed, 4.0f);
 }
 
-TEST_F(MonsterTest, ABatWakesItsKindBelowTwoHundredPixels) {
+// Bats and bees wake below 200 pixels and alert their kind.
+TEST_F(MonsterTest, BatsAndBeesWakeTheirKindBelowTwoHundredPixels) {
     struct Case {
+        bool bee;
         int heroX;
         bool wakes;
-    } cases[] = {{499, true}, {500, false}, {300 + 141, true}};  // 199, 200 and 141 px
+    } cases[] = {{false, 499, true}, {false, 500, false}, {false, 300 + 141, true},
+                 {true, 499, true},  {true, 500, false}};  // 199, 200 and 141 px
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heroX);
+        SCOPED_TRACE(testing::Message() << (c.bee ? "bee " : "bat ") << c.heroX - 300);
         FreeHeroCreature();
         FreeAllLevelCreatures();
-        Bat& bat = Add<Bat>(300, 100);
-        Bat& other = Add<Bat>(700, 300);
-        for (Bat* b : {&bat, &other}) {
+        Monster& m = c.bee ? static_cast<Monster&>(Add<Bee>(300, 100))
+                           : static_cast<Monster&>(Add<Bat>(300, 100));
+        Monster& other = c.bee ? static_cast<Monster&>(Add<Bee>(700, 300))
+                               : static_cast<Monster&>(Add<Bat>(700, 300));
+        for (Monster* b : {&m, &other}) {
             b->alertState = -1;
             b->speed = 0;
             b->pickX = b->destX = b->x;
             b->pickY = b->destY = b->y;
         }
-        bat.alertSpeed = 4;
+        m.alertSpeed = 4;
         AddHero(c.heroX, 100);
-        Think(bat);
-        EXPECT_EQ(bat.alertState, c.wakes ? 2 : -1);
-        EXPECT_EQ(bat.speed, c.wakes ? 4.0f : 0.0f);
+        Think(m);
+        EXPECT_EQ(m.alertState, c.wakes ? 2 : -1);
+        EXPECT_EQ(m.speed, c.wakes ? 4.0f : 0.0f);
         EXPECT_EQ(other.alertState, c.wakes ? 1 : -1) << "its kind";
     }
 }

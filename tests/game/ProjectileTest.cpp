@@ -323,6 +323,7 @@ TEST_F(ProjectileTest, MovementsOverSteps) {
         {"STRAIGHT", 0, 180, 2, 196, 200},
         {"ballistic_sl", 2, 0, 2, 200 + 3 * 0.5f * 2, 200 + 0.5f * -4 + 0.5f * -3},
         {"unknown", 0, 0, 5, 200, 200},
+        {"around", 10, 0, 2, 204, 200},  // no hero to circle: straight on
     };
     for (const MovementCase& c : cases) {
         SCOPED_TRACE(c.movement);
