@@ -8,6 +8,10 @@
 
 #include "platform/RasterInternal.h"
 
+// 32-byte vectors pass only between helpers of this file that are always inlined, so the
+// calling convention for them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace platform {
 namespace raster {
 
@@ -205,25 +209,50 @@ struct SpanStart {
     int n;
 };
 
-// a x b / 255 rounded to nearest, for a x b <= 255 x 255, without a division.
+// a x b / 255 rounded to nearest (Mul255) without a division, on one value or on lanes:
+// exact for a x b <= 255 x 255, and with lanes of 32 bits up to 1020 x 255.
+template <class V>
+[[gnu::always_inline]] inline V Mul255Fast(const V& a, const V& b) {
+    const V t = a * b + 128;
+    if constexpr (sizeof(t[0]) == 2) {
+        return (t + (t >> 8)) >> 8;
+    } else {
+        return (t + (t >> 8) + (t >> 16)) >> 8;
+    }
+}
+
 [[gnu::always_inline]] inline int Mul255Fast(int a, int b) {
     const int t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
+    return (t + (t >> 8) + (t >> 16)) >> 8;
+}
+
+// One term of the blend: the value times its factor.
+template <BlendFactor F, class V>
+[[gnu::always_inline]] inline V Term(const V& value, const V& dest) {
+    if constexpr (F == BlendFactor::Zero) {
+        return V{};
+    } else if constexpr (F == BlendFactor::One) {
+        return value;
+    } else {
+        return Mul255Fast(value, dest);
+    }
 }
 
 [[gnu::always_inline]] inline int Channel32(int fixed) {
     return std::clamp((fixed + 32768) >> 16, 0, 255);
 }
 
-template <bool Is565>
-[[gnu::always_inline]] inline void Unpack32(std::uint32_t p, int& r, int& g, int& b) {
+// 16-bit pixels widened to 8-bit channels by repeating their top bits: one pixel in an
+// int, or a vector of them in lanes of 16 or 32 bits.
+template <bool Is565, class V>
+[[gnu::always_inline]] inline void Widen(const V& p, V& r, V& g, V& b) {
     if constexpr (Is565) {
-        const int r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+        const V r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
         r = (r5 << 3) | (r5 >> 2);
         g = (g6 << 2) | (g6 >> 4);
         b = (b5 << 3) | (b5 >> 2);
     } else {
-        const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+        const V r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
         r = (r5 << 3) | (r5 >> 2);
         g = (g5 << 3) | (g5 >> 2);
         b = (b5 << 3) | (b5 >> 2);
@@ -238,28 +267,17 @@ template <bool Is565>
     return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-template <BlendFactor F>
-[[gnu::always_inline]] inline int Term32(int value, int dest) {
-    if constexpr (F == BlendFactor::Zero) {
-        return 0;
-    } else if constexpr (F == BlendFactor::One) {
-        return value;
-    } else {
-        return Mul255Fast(value, dest);
-    }
-}
-
 // One pixel blended with the colour channels given, packed again.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 [[gnu::always_inline]] inline std::uint16_t Shade1(int cr, int cg, int cb, std::uint16_t p) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     int er = 0, eg = 0, eb = 0;
     if constexpr (kReadsDest) {
-        Unpack32<Is565>(p, er, eg, eb);
+        Widen<Is565>(static_cast<int>(p), er, eg, eb);
     }
-    return Pack32<Is565>(std::min(255, Term32<Src>(cr, er) + Term32<Dst>(er, er)),
-                         std::min(255, Term32<Src>(cg, eg) + Term32<Dst>(eg, eg)),
-                         std::min(255, Term32<Src>(cb, eb) + Term32<Dst>(eb, eb)));
+    return Pack32<Is565>(std::min(255, Term<Src>(cr, er) + Term<Dst>(er, er)),
+                         std::min(255, Term<Src>(cg, eg) + Term<Dst>(eg, eg)),
+                         std::min(255, Term<Src>(cb, eb) + Term<Dst>(eb, eb)));
 }
 
 // Eight pixels at a time for untextured spans: channel values live in 16-bit lanes (every
@@ -267,9 +285,6 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I16x8 = std::int16_t __attribute__((vector_size(16)));
 using I32x8 = std::int32_t __attribute__((vector_size(32)));
-// 32-byte vectors pass only between helpers of this file that are always inlined, so the
-// calling convention for them never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
     const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
@@ -303,43 +318,17 @@ using I32x8 = std::int32_t __attribute__((vector_size(32)));
     return reinterpret_cast<U16x8>(c);
 }
 
-[[gnu::always_inline]] inline U16x8 Mul255x8(U16x8 a, U16x8 b) {
-    const U16x8 t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-template <BlendFactor F>
-[[gnu::always_inline]] inline U16x8 Term8(U16x8 value, U16x8 dest) {
-    if constexpr (F == BlendFactor::Zero) {
-        return U16x8{};
-    } else if constexpr (F == BlendFactor::One) {
-        return value;
-    } else {
-        return Mul255x8(value, dest);
-    }
-}
-
 // Eight pixels `p` blended with the colour channels given, packed again.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 [[gnu::always_inline]] inline U16x8 Shade8(U16x8 cr, U16x8 cg, U16x8 cb, U16x8 p) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     U16x8 er{}, eg{}, eb{};
     if constexpr (kReadsDest) {
-        if constexpr (Is565) {
-            const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
-            er = (r5 << 3) | (r5 >> 2);
-            eg = (g6 << 2) | (g6 >> 4);
-            eb = (b5 << 3) | (b5 >> 2);
-        } else {
-            const U16x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
-            er = (r5 << 3) | (r5 >> 2);
-            eg = (g5 << 3) | (g5 >> 2);
-            eb = (b5 << 3) | (b5 >> 2);
-        }
+        Widen<Is565>(p, er, eg, eb);
     }
-    const U16x8 nr = Min255(Term8<Src>(cr, er) + Term8<Dst>(er, er));
-    const U16x8 ng = Min255(Term8<Src>(cg, eg) + Term8<Dst>(eg, eg));
-    const U16x8 nb = Min255(Term8<Src>(cb, eb) + Term8<Dst>(eb, eb));
+    const U16x8 nr = Min255(Term<Src>(cr, er) + Term<Dst>(er, er));
+    const U16x8 ng = Min255(Term<Src>(cg, eg) + Term<Dst>(eg, eg));
+    const U16x8 nb = Min255(Term<Src>(cb, eb) + Term<Dst>(eb, eb));
     if constexpr (Is565) {
         return ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
     } else {
@@ -731,41 +720,8 @@ struct Tap {
     return {MirrorIndex(i, size), MirrorIndex(i + 1, size), static_cast<int>((fixed >> 8) & 255)};
 }
 
-// 16-bit pixels widened to 8-bit channels, eight lanes of 32 bits.
-template <bool Is565>
-[[gnu::always_inline]] inline void Unpack8(const I32x8& p, I32x8& r, I32x8& g, I32x8& b) {
-    if constexpr (Is565) {
-        const I32x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
-        r = (r5 << 3) | (r5 >> 2);
-        g = (g6 << 2) | (g6 >> 4);
-        b = (b5 << 3) | (b5 >> 2);
-    } else {
-        const I32x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
-        r = (r5 << 3) | (r5 >> 2);
-        g = (g5 << 3) | (g5 >> 2);
-        b = (b5 << 3) | (b5 >> 2);
-    }
-}
-
-// a x b / 255 rounded to nearest, exactly as Mul255 for a x b <= 1020 x 255.
-[[gnu::always_inline]] inline I32x8 Mul255x8Wide(const I32x8& a, const I32x8& b) {
-    const I32x8 t = a * b + 128;
-    return (t + (t >> 8) + (t >> 16)) >> 8;
-}
-
 [[gnu::always_inline]] inline I32x8 Min8(const I32x8& a, int limit) {
     return a > limit ? limit : a;
-}
-
-template <BlendFactor F>
-[[gnu::always_inline]] inline I32x8 Term8Wide(const I32x8& value, const I32x8& dest) {
-    if constexpr (F == BlendFactor::Zero) {
-        return I32x8{};
-    } else if constexpr (F == BlendFactor::One) {
-        return value;
-    } else {
-        return Mul255x8Wide(value, dest);
-    }
 }
 
 template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
@@ -832,16 +788,16 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
                 c = d = I32x8{} + row1[0];
             }
             I32x8 tap[4][3];
-            Unpack8<Is565>(a, tap[0][0], tap[0][1], tap[0][2]);
-            Unpack8<Is565>(b, tap[1][0], tap[1][1], tap[1][2]);
-            Unpack8<Is565>(c, tap[2][0], tap[2][1], tap[2][2]);
-            Unpack8<Is565>(d, tap[3][0], tap[3][1], tap[3][2]);
+            Widen<Is565>(a, tap[0][0], tap[0][1], tap[0][2]);
+            Widen<Is565>(b, tap[1][0], tap[1][1], tap[1][2]);
+            Widen<Is565>(c, tap[2][0], tap[2][1], tap[2][2]);
+            Widen<Is565>(d, tap[3][0], tap[3][1], tap[3][2]);
             U16x8 p;
             std::memcpy(&p, out + x0 + i, sizeof p);
             const I32x8 dest = __builtin_convertvector(p, I32x8);
             I32x8 e[3]{};
             if constexpr (kReadsDest) {
-                Unpack8<Is565>(dest, e[0], e[1], e[2]);
+                Widen<Is565>(dest, e[0], e[1], e[2]);
             }
             I32x8 result[3];
             for (int ch = 0; ch < 3; ++ch) {
@@ -850,12 +806,11 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
                 const I32x8 texel = (top * (256 - ty.f) + bottom * ty.f + 32768) >> 16;
                 I32x8 colour;
                 if constexpr (Op == TextureOp::Modulate4x) {
-                    colour = Min8(Mul255x8Wide(texel * 4, I32x8{} + diffuse[ch]), 255);
+                    colour = Min8(Mul255Fast(texel * 4, I32x8{} + diffuse[ch]), 255);
                 } else {
-                    colour = Mul255x8Wide(texel, I32x8{} + diffuse[ch]);
+                    colour = Mul255Fast(texel, I32x8{} + diffuse[ch]);
                 }
-                result[ch] =
-                    Min8(Term8Wide<Src>(colour, e[ch]) + Term8Wide<Dst>(e[ch], e[ch]), 255);
+                result[ch] = Min8(Term<Src>(colour, e[ch]) + Term<Dst>(e[ch], e[ch]), 255);
             }
             I32x8 packed;
             if constexpr (Is565) {
