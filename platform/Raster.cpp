@@ -286,9 +286,34 @@ using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I16x8 = std::int16_t __attribute__((vector_size(16)));
 using I32x8 = std::int32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
-    const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
-    return (x & ~over) | (over & 255);
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+using I16x16 = std::int16_t __attribute__((vector_size(32)));
+
+// The signed vector of the same lanes.
+template <class V>
+struct SignedLanes;
+template <>
+struct SignedLanes<U16x8> {
+    using Type = I16x8;
+};
+template <>
+struct SignedLanes<U16x16> {
+    using Type = I16x16;
+};
+
+// Lane numbers 0, 1, 2, ... of a vector of 16-bit lanes.
+template <class V>
+[[gnu::always_inline]] inline V LaneNumbers() {
+    V lanes{};
+    for (int i = 0; i < static_cast<int>(sizeof(V) / 2); ++i) {
+        lanes[i] = static_cast<std::uint16_t>(i);
+    }
+    return lanes;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Min255(const V& x) {
+    return x > 255 ? V{} + 255 : x;
 }
 
 // Steps are kept in unsigned lanes, which wrap where a dropped lane runs past the checked
@@ -318,17 +343,17 @@ using I32x8 = std::int32_t __attribute__((vector_size(32)));
     return reinterpret_cast<U16x8>(c);
 }
 
-// Eight pixels `p` blended with the colour channels given, packed again.
-template <BlendFactor Src, BlendFactor Dst, bool Is565>
-[[gnu::always_inline]] inline U16x8 Shade8(U16x8 cr, U16x8 cg, U16x8 cb, U16x8 p) {
+// Eight (or sixteen) pixels `p` blended with the colour channels given, packed again.
+template <BlendFactor Src, BlendFactor Dst, bool Is565, class V>
+[[gnu::always_inline]] inline V Shade8(const V& cr, const V& cg, const V& cb, const V& p) {
     constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
-    U16x8 er{}, eg{}, eb{};
+    V er{}, eg{}, eb{};
     if constexpr (kReadsDest) {
         Widen<Is565>(p, er, eg, eb);
     }
-    const U16x8 nr = Min255(Term<Src>(cr, er) + Term<Dst>(er, er));
-    const U16x8 ng = Min255(Term<Src>(cg, eg) + Term<Dst>(eg, eg));
-    const U16x8 nb = Min255(Term<Src>(cb, eb) + Term<Dst>(eb, eb));
+    const V nr = Min255(Term<Src>(cr, er) + Term<Dst>(er, er));
+    const V ng = Min255(Term<Src>(cg, eg) + Term<Dst>(eg, eg));
+    const V nb = Min255(Term<Src>(cb, eb) + Term<Dst>(eb, eb));
     if constexpr (Is565) {
         return ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
     } else {
@@ -337,11 +362,9 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
 }
 
 // Lanes from `n` on keep the pixels they read.
-[[gnu::always_inline]] inline U16x8 KeepPast(U16x8 packed, U16x8 read, int n) {
-    const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-    const U16x8 keep =
-        reinterpret_cast<U16x8>(static_cast<I16x8>(lanes >= static_cast<std::uint16_t>(n)));
-    return (packed & ~keep) | (read & keep);
+template <class V>
+[[gnu::always_inline]] inline V KeepPast(const V& packed, const V& read, int n) {
+    return LaneNumbers<V>() >= static_cast<std::uint16_t>(n) ? read : packed;
 }
 
 // The span in groups of eight pixels; returns how many pixels it drew, the rest are left
@@ -560,44 +583,49 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
     // Values in 8.8 (the gradients are whole multiples of 256), computed modulo 2^16: a
     // pixel's value lies in 0..255.5 inside its own triangle, where it comes out exact;
     // lanes outside it are not used.
-    const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
     std::uint16_t gx[2][3], gy[2][3], start[2][3];
-    U16x8 step[2][3];
     for (int t = 0; t < 2; ++t) {
         for (int c = 0; c < 3; ++c) {
             gx[t][c] = static_cast<std::uint16_t>(r.gx[t][c] >> 8);
             gy[t][c] = static_cast<std::uint16_t>(r.gy[t][c] >> 8);
-            step[t][c] = lanes * gx[t][c];
             // The row's first value, with the channel rounding's half added.
             start[t][c] = static_cast<std::uint16_t>(
                 (r.at[t][c] + r.gx[t][c] * (xa - r.x0) + r.gy[t][c] * (ya - r.y0) + 32768) >> 8);
         }
     }
+    // One group of pixels from pixel i of the row on, each from the triangle it lies in.
+    auto group = [&]<class V>(std::uint16_t* out, int i, int q) {
+        using Signed = typename SignedLanes<V>::Type;
+        const Signed at = reinterpret_cast<Signed>(LaneNumbers<V>()) + static_cast<std::int16_t>(i);
+        const auto bound = static_cast<std::int16_t>(q);
+        const V first = reinterpret_cast<V>(leftBound ? at >= bound : at <= bound);
+        V channel[3];
+        for (int c = 0; c < 3; ++c) {
+            const V a = LaneNumbers<V>() * gx[0][c] +
+                        static_cast<std::uint16_t>(start[0][c] + i * gx[0][c]);
+            const V b = LaneNumbers<V>() * gx[1][c] +
+                        static_cast<std::uint16_t>(start[1][c] + i * gx[1][c]);
+            channel[c] = ((a & first) | (b & ~first)) >> 8;
+        }
+        V p;
+        std::memcpy(&p, out + i, sizeof p);
+        V packed = Shade8<Src, Dst, Is565>(channel[0], channel[1], channel[2], p);
+        constexpr int kLanes = sizeof(V) / 2;
+        if (n - i < kLanes) {
+            packed = KeepPast(packed, p, n - i);
+        }
+        std::memcpy(out + i, &packed, sizeof packed);
+    };
     for (int py = ya; py <= yb; ++py) {
         const int q = static_cast<int>(std::clamp<std::int64_t>(split.q, xa - 1, xb + 1)) - xa;
         split.Next();
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + xa;
         int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            group.template operator()<U16x16>(out, i, q);
+        }
         for (; i < n && i + 8 <= room; i += 8) {
-            const I16x8 at = reinterpret_cast<I16x8>(lanes) + static_cast<std::int16_t>(i);
-            const I16x8 mask =
-                leftBound ? at >= static_cast<std::int16_t>(q) : at <= static_cast<std::int16_t>(q);
-            const U16x8 first = reinterpret_cast<U16x8>(mask);
-            U16x8 channel[3];
-            for (int c = 0; c < 3; ++c) {
-                const auto offset0 = static_cast<std::uint16_t>(start[0][c] + i * gx[0][c]);
-                const auto offset1 = static_cast<std::uint16_t>(start[1][c] + i * gx[1][c]);
-                const U16x8 a = step[0][c] + offset0, b = step[1][c] + offset1;
-                channel[c] = ((a & first) | (b & ~first)) >> 8;
-            }
-            std::uint16_t* group = out + i;
-            U16x8 p;
-            std::memcpy(&p, group, sizeof p);
-            U16x8 packed = Shade8<Src, Dst, Is565>(channel[0], channel[1], channel[2], p);
-            if (n - i < 8) {
-                packed = KeepPast(packed, p, n - i);
-            }
-            std::memcpy(group, &packed, sizeof packed);
+            group.template operator()<U16x8>(out, i, q);
         }
         for (; i < n; ++i) {
             const int t = (leftBound ? i >= q : i <= q) ? 0 : 1;
