@@ -31,6 +31,7 @@
 #include "game/Monster.h"
 #include "game/Panel.h"
 #include "game/ScorePost.h"
+#include "game/StateReport.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -99,8 +100,10 @@ struct PlatformShutdown {
 struct ScriptedSessionScope {
     bool started = false;
     ~ScriptedSessionScope() {
-        if (started)
+        if (started) {
+            platform::SetStateReportHook(nullptr);
             platform::EndScriptedSession();
+        }
     }
 };
 
@@ -136,6 +139,8 @@ int WinMain(std::string_view commandLine) {
     if (scripted < 0)
         return 1;
     script.started = scripted > 0;
+    if (script.started)
+        platform::SetStateReportHook(GameStateReportLine);
 
     // 1. Single instance: a second copy ends at once, touching nothing.
     platform::InstanceLock instance;
