@@ -104,8 +104,8 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
     EXPECT_TRUE(IsParchment(e2e::PixelAt(exitMenu, 600, 250)));
     EXPECT_GT(CountPixels(exitMenu, 170, 130, 420, 360, IsOverlayText), 500);
 
-    // "plankwurd" gave 10000 gold, "muzzip" ended the episode: the name entry put the
-    // cheater's score in the table.
+    // The walk took the gem in the pool (50), "plankwurd" gave 10000 gold, "muzzip" ended
+    // the episode: the name entry put the cheater's score in the table.
     const std::string table = testsupport::ReadFile(runDir + "/kr2.hsc");
     ASSERT_EQ(table.size(), 720u);
     bool found = false;
@@ -116,7 +116,7 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
             score |= static_cast<std::uint32_t>(static_cast<unsigned char>(
                          table[static_cast<std::size_t>(rank) * 72 + 64 + i]))
                      << (8 * i);
-        found = found || (name == "Gimli" && score == 10000);
+        found = found || (name == "Gimli" && score == 10050);
     }
     EXPECT_TRUE(found);
 }
