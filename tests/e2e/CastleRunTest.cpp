@@ -23,13 +23,9 @@ using e2e::CountPixels;
 using e2e::G;
 using e2e::R;
 
-// The first hero's coat (0x2060C0).
-bool IsHeroCoat(std::uint32_t c) {
-    return R(c) < 0x40 && G(c) > 0x50 && G(c) < 0x70 && B(c) > 0xB0;
-}
-bool IsGold(std::uint32_t c) {
-    return R(c) > 0xD0 && G(c) > 0x90 && B(c) < 0x90;
-}
+using e2e::IsGold;
+using e2e::IsHeroCoat;
+
 bool IsParchment(std::uint32_t c) {
     return R(c) > 0xB0 && G(c) > 0x90 && B(c) > 0x50 && B(c) < 0xB8 && R(c) > B(c) + 0x30;
 }
@@ -333,17 +329,7 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     // The name entry put the whole score in the table.
     const std::string table = testsupport::ReadFile(runDir + "/kr2.hsc");
     ASSERT_EQ(table.size(), 720u);
-    bool found = false;
-    for (int rank = 0; rank < 10; ++rank) {
-        const std::string name = table.substr(static_cast<std::size_t>(rank) * 72, 5);
-        std::uint32_t entry = 0;
-        for (int i = 0; i < 4; ++i)
-            entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(
-                         table[static_cast<std::size_t>(rank) * 72 + 64 + i]))
-                     << (8 * i);
-        found = found || (name == "Gimli" && entry == static_cast<std::uint32_t>(score));
-    }
-    EXPECT_TRUE(found) << score;
+    EXPECT_TRUE(e2e::TableHolds(table, "Gimli", static_cast<std::uint32_t>(score))) << score;
 }
 
 }  // namespace
