@@ -829,14 +829,15 @@ template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
             }
             I32x8 result[3];
             for (int ch = 0; ch < 3; ++ch) {
-                const I32x8 top = tap[0][ch] * (256 - wx) + tap[1][ch] * wx;
-                const I32x8 bottom = tap[2][ch] * (256 - wx) + tap[3][ch] * wx;
-                const I32x8 texel = (top * (256 - ty.f) + bottom * ty.f + 32768) >> 16;
-                I32x8 colour;
+                // The sample's sums with one product each: p (256 - w) + q w = 256 p + (q - p) w.
+                const I32x8 top = (tap[0][ch] << 8) + (tap[1][ch] - tap[0][ch]) * wx;
+                const I32x8 bottom = (tap[2][ch] << 8) + (tap[3][ch] - tap[2][ch]) * wx;
+                const I32x8 texel = ((top << 8) + (bottom - top) * ty.f + 32768) >> 16;
+                // A full channel of the colour leaves the texel as it is (255 t / 255 = t).
+                const I32x8 lit = Op == TextureOp::Modulate4x ? texel * 4 : texel;
+                I32x8 colour = diffuse[ch] == 255 ? lit : Mul255Fast(lit, I32x8{} + diffuse[ch]);
                 if constexpr (Op == TextureOp::Modulate4x) {
-                    colour = Min8(Mul255Fast(texel * 4, I32x8{} + diffuse[ch]), 255);
-                } else {
-                    colour = Mul255Fast(texel, I32x8{} + diffuse[ch]);
+                    colour = Min8(colour, 255);
                 }
                 result[ch] = Min8(Term<Src>(colour, e[ch]) + Term<Dst>(e[ch], e[ch]), 255);
             }

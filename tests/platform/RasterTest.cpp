@@ -533,7 +533,10 @@ TEST(RasterAgreement, SteppingMatchesReferenceOnAxisAlignedTexturedQuads) {
         const bool plain = scene % 4 == 0;
         const float u0 = plain ? 0.0f : uv(gen), u1 = plain ? 1.0f : uv(gen);
         const float v0 = plain ? 0.0f : uv(gen), v1 = plain ? 0.96875f : uv(gen);
-        const std::uint32_t diffuse = scene % 5 == 0 ? 0xFFFFFFFFu : colour(gen);
+        // White, and colours with full and nearly full channels, take shortcuts.
+        const std::uint32_t diffuse = scene % 5 == 0   ? 0xFFFFFFFFu
+                                      : scene % 5 == 1 ? 0xFFFFFE00u | (colour(gen) & 0xFF)
+                                                       : colour(gen);
         const std::vector<TLVertex> v = Quad(x0, y0, x1, y1, diffuse, u0, v0, u1, v1);
         Canvas a(71, 60, 0, f), b(71, 60, 0, f);
         for (std::size_t i = 0; i < a.pixels.size(); ++i) {
