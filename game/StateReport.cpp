@@ -6,6 +6,7 @@
 #include "game/Creature.h"
 #include "game/GameState.h"
 #include "game/Level.h"
+#include "game/Lifts.h"
 #include "game/screens/ScreenManager.h"
 
 std::string GameStateReportLine() {
@@ -23,6 +24,34 @@ std::string GameStateReportLine() {
                   GameState.keysFound, GameState.itemsFound, GameState.secretItemsFound,
                   GameState.endCountdown, GameState.gameOver);
     line += text;
+    // The living monsters of the current level and the first of them.
+    if (CurrentLevel) {
+        int monsters = 0;
+        const Creature* first = nullptr;
+        for (const auto& c : CurrentLevel->creatures) {
+            if (!c || !c->alive || c->side == 0)
+                continue;
+            ++monsters;
+            if (!first)
+                first = c.get();
+        }
+        std::snprintf(text, sizeof text, " monsters=%d", monsters);
+        line += text;
+        if (first) {
+            std::snprintf(text, sizeof text, " monster=%d,%d,%d", first->x, first->y,
+                          static_cast<int>(first->hp));
+            line += text;
+        }
+    }
+    // The first lift in use, in world pixels (its centre and top).
+    for (const Lift& lift : Lifts) {
+        if (!lift.inUse)
+            continue;
+        std::snprintf(text, sizeof text, " firstlift=%d,%d", static_cast<int>(lift.x),
+                      static_cast<int>(lift.y));
+        line += text;
+        break;
+    }
     if (const Creature* hero = HeroCreature) {
         std::snprintf(text, sizeof text, " hero=%d,%d state=%d hp=%d water=%d lift=%d slot=%d",
                       hero->x, hero->y, static_cast<int>(hero->state), static_cast<int>(hero->hp),

@@ -4,7 +4,8 @@
 set(kr2_element_pictures
   Elements/Castle/Back01.jpg Elements/Castle/Wall01.jpg Elements/Castle/Brick01.jpg
   Elements/Castle/Block01.jpg Elements/Castle/Ladder01.jpg Elements/Castle/Ladder01a.jpg
-  Elements/Castle/Water01.jpg Elements/Castle/Water01a.jpg Elements/Castle/GateOpen.jpg
+  Elements/Castle/Water01.jpg Elements/Castle/Water01a.jpg Elements/Castle/Lava01.jpg
+  Elements/Castle/Lava01a.jpg Elements/Castle/GateOpen.jpg
   Elements/Castle/GateClosed.jpg Elements/Torch.jpg Elements/Torcha.jpg
   Elements/Spikes.jpg Elements/Spikesa.jpg)
 set(kr2_element_picture_outputs)

@@ -17,17 +17,13 @@ using e2e::G;
 using e2e::R;
 using e2e::Switches;
 
-// The panel's gold digits and the mini-map's current-level frame (0xFFE040 and lighter).
-bool IsGold(std::uint32_t c) {
-    return R(c) > 0xD0 && G(c) > 0x90 && B(c) < 0x90;
-}
 bool IsHeartRed(std::uint32_t c) {
     return R(c) > 0x90 && G(c) < 0x70 && B(c) < 0x70;
 }
-// The first hero's coat (0x2060C0); the level's water is darker.
-bool IsHeroCoat(std::uint32_t c) {
-    return R(c) < 0x40 && G(c) > 0x50 && G(c) < 0x70 && B(c) > 0xB0;
-}
+// The panel's gold digits and the mini-map's current-level frame; the hero's coat (the
+// level's water is darker).
+using e2e::IsGold;
+using e2e::IsHeroCoat;
 // The overlays' text colour 0xAF7000.
 bool IsOverlayText(std::uint32_t c) {
     return R(c) > 0x98 && R(c) < 0xC0 && G(c) > 0x60 && G(c) < 0x80 && B(c) < 0x20;
@@ -104,21 +100,11 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
     EXPECT_TRUE(IsParchment(e2e::PixelAt(exitMenu, 600, 250)));
     EXPECT_GT(CountPixels(exitMenu, 170, 130, 420, 360, IsOverlayText), 500);
 
-    // "plankwurd" gave 10000 gold, "muzzip" ended the episode: the name entry put the
-    // cheater's score in the table.
+    // The walk took the gem in the pool (50), "plankwurd" gave 10000 gold, "muzzip" ended
+    // the episode: the name entry put the cheater's score in the table.
     const std::string table = testsupport::ReadFile(runDir + "/kr2.hsc");
     ASSERT_EQ(table.size(), 720u);
-    bool found = false;
-    for (int rank = 0; rank < 10; ++rank) {
-        const std::string name = table.substr(static_cast<std::size_t>(rank) * 72, 5);
-        std::uint32_t score = 0;
-        for (int i = 0; i < 4; ++i)
-            score |= static_cast<std::uint32_t>(static_cast<unsigned char>(
-                         table[static_cast<std::size_t>(rank) * 72 + 64 + i]))
-                     << (8 * i);
-        found = found || (name == "Gimli" && score == 10000);
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(e2e::TableHolds(table, "Gimli", 10050));
 }
 
 // Down through the start's hole into the cellar, up its stair (the gold at its foot), along

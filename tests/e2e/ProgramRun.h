@@ -211,5 +211,28 @@ inline bool IsGreen(std::uint32_t c) {
 inline bool IsArrow(std::uint32_t c) {
     return R(c) > 0xF0 && G(c) > 0xC0 && G(c) < 0xE0 && B(c) < 0x40;
 }
+// The first hero's coat (0x2060C0), and the panel's gold digits (0xFFE040 and lighter).
+inline bool IsHeroCoat(std::uint32_t c) {
+    return R(c) < 0x40 && G(c) > 0x50 && G(c) < 0x70 && B(c) > 0xB0;
+}
+inline bool IsGold(std::uint32_t c) {
+    return R(c) > 0xD0 && G(c) > 0x90 && B(c) < 0x90;
+}
+
+// Whether the high-score table file (ten records of 72 bytes: the name, then the score as
+// a little-endian u32 at byte 64) holds name with score.
+inline bool TableHolds(const std::string& table, const std::string& name, std::uint32_t score) {
+    for (std::size_t rank = 0; rank < 10 && (rank + 1) * 72 <= table.size(); ++rank) {
+        std::uint32_t entry = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            entry |=
+                static_cast<std::uint32_t>(static_cast<unsigned char>(table[rank * 72 + 64 + i]))
+                << (8 * i);
+        if (table.compare(rank * 72, name.size() + 1, name.c_str(), name.size() + 1) == 0 &&
+            entry == score)
+            return true;
+    }
+    return false;
+}
 
 }  // namespace e2e

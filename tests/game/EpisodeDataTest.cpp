@@ -210,21 +210,27 @@ TEST_F(EpisodeDataTest, DemoEpisodeLoadsFromTheArchive) {
         return;
     EXPECT_STREQ(EpisodeSettings.path, "Levels\\Castle");
     for (const char* name : {"Back01", "Wall01", "Brick01", "Block01", "Ladder01", "Water01",
-                             "GateOpen", "GateClosed", "Torch", "Spikes"})
+                             "GateOpen", "GateClosed", "Torch", "Spikes", "Lava01"})
         EXPECT_NE(FindElement(name), 0) << name;
     EXPECT_EQ(Elements[FindElement("Water01")].picture.bits, 32);
     EXPECT_EQ(Elements[FindElement("Wall01")].picture.bits, 16);
     EXPECT_EQ(Elements[FindElement("Spikes")].hostile, 10);
 
-    // Six levels on a map of three by two.
+    // Six levels on a map of three by two, and the way out behind the gate at its right
+    // end, where the episode ends (the gate level itself does not end it).
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
             ASSERT_NE(LevelTable[column + row * kMapColumns], nullptr) << column << "," << row;
-    EXPECT_EQ(LevelTable[3], nullptr);
+    ASSERT_NE(LevelTable[3], nullptr);
+    EXPECT_EQ(LevelTable[3 + kMapColumns], nullptr);
+    EXPECT_EQ(LevelTable[4], nullptr);
     EXPECT_EQ(LevelTable[2 * kMapColumns], nullptr);
     EXPECT_EQ(GateList.count, 1);
     EXPECT_EQ(GateList.columns[0], 1);
-    EXPECT_EQ(LevelTable[1]->exitLevel, 1);
+    EXPECT_EQ(LevelTable[1]->exitLevel, 0);
+    EXPECT_EQ(LevelTable[3]->exitLevel, 1);
+    EXPECT_NE(Elements[FindElement("Lava01")].hostile, 0);
+    EXPECT_EQ(Elements[FindElement("Lava01")].water, 1);
     EXPECT_EQ(LevelTable[1]->blocks[0].kind, kBlockEmpty);
     EXPECT_EQ(LevelTable[1]->blocks[2].kind, kBlockHidden);
     ASSERT_TRUE(LevelTable[0]->messages[0].text.has_value());

@@ -106,6 +106,19 @@ Drawn Water01() {
     }
     return d;
 }
+// Glowing lava: orange waves with bright crests, mostly opaque.
+Drawn Lava01() {
+    Drawn d{picture::MakeRgb(32, 32), picture::MakeRgb(32, 32)};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int wave = static_cast<int>(30 * std::sin((x + y * 0.7) * 0.35));
+            const int crest = y < 4 ? 70 - 15 * y : 0;
+            d.picture.at(x, y) = Shade(0xC83A08, wave + crest + Noise(x, y, 9) / 2);
+            d.alpha.at(x, y) = static_cast<std::uint32_t>((y < 4 ? 240 : 210) * 0x010101);
+        }
+    }
+    return d;
+}
 Drawn Gate(bool open) {
     Drawn d{picture::MakeRgb(64, 96, 0x505058), {}};
     Bricks(d.picture, 16, 8, 0x6A6A70, 0x404048);
@@ -159,6 +172,7 @@ int ElementPictures(std::span<char* const> args) {
         {"Elements/Castle/Block01", Block01},
         {"Elements/Castle/Ladder01", Ladder01},
         {"Elements/Castle/Water01", Water01},
+        {"Elements/Castle/Lava01", Lava01},
         {"Elements/Castle/GateOpen", [] { return Gate(true); }},
         {"Elements/Castle/GateClosed", [] { return Gate(false); }},
         {"Elements/Torch", Torch},
