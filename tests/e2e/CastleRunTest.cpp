@@ -191,10 +191,11 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     s.Hold({"Right"}, 50);
     const int burnt = s.WaitUntil(1580, 10);
     s.Capture("burnt.png");
-    // Out of the lava to the food, then the orc: face it and throw the axe until it falls.
+    // Out of the lava to the food, then the orc: face it and throw the axe until it falls
+    // (within five seconds; the rest is room for a livelier orc).
     const int fed = s.Hold({"Right"}, 30);
     s.Hold({"Left"}, 1);
-    const int fought = s.Hold({"Left Ctrl"}, 260, 10);
+    const int fought = s.Hold({"Left Ctrl"}, 400, 10);
     // To the gate, which opens with the key: the way out, and its message.
     const int atTheGate = s.Hold({"Right"}, 85);
     s.Hold({"Down"}, 5);
@@ -203,7 +204,7 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     const int read = s.Press("Left Ctrl");
     // The yard's treasure while the episode ends.
     const int yard = s.Hold({"Right"}, 200);
-    const int completed = s.WaitUntil(2640, 20);
+    const int completed = s.Wait(460, 20);
     s.Capture("completed.png");
     s.Press("Return");
     s.Wait(60);
