@@ -114,8 +114,9 @@ std::vector<std::string> FindPackFiles(const fs::path& folder) {
         const std::string name = it->path().filename().string();
         if (!IsPackFileName(name))
             continue;
+        // Only files (a folder or a pipe of that name is no pack).
         std::error_code typeError;
-        if (it->is_directory(typeError))
+        if (!it->is_regular_file(typeError))
             continue;
         if (name.find('\\') != std::string::npos) {
             LogWarning(("Pack file name with a backslash left out: " + name + "\n").c_str());

@@ -61,8 +61,8 @@ extern CursorList<PackRecord> PackList;
 
 // The pack files of folder, sorted by name with case ignored, byte by byte, so that F1
 // stays with the same pack whatever the file system lists first ("pack1", "pack10",
-// "pack2"). Folders and names with a backslash (which the game's paths would read as a
-// folder) are left out.
+// "pack2"). Anything but regular files, and names with a backslash (which the game's paths
+// would read as a folder), are left out.
 std::vector<std::string> FindPackFiles(const std::filesystem::path& folder);
 
 // The four lines of a pack file's text: each up to its CR, the next two characters after

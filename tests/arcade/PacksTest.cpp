@@ -2,6 +2,7 @@
 // fields, unreadable files, the cap, the models' rows, and the choice by key, digit, fire
 // and click with the score file it makes current.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,7 @@ TEST_F(Packs, FilesAreMatchedWithCaseIgnoredAndSortedByteByByte) {
                              "pack3.xml", "pack4.xml.lev.bak", "apack5.xml.lev", "packs.txt"})
         WriteFile(dir / name, "x");
     std::filesystem::create_directory(dir.path() + "/pack9.xml.lev");
+    ASSERT_EQ(mkfifo((dir / "pack8.xml.lev").c_str(), 0600), 0);
     WriteFile(dir / "pack7\\x.xml.lev", "x");
     EXPECT_EQ(FindPackFiles(dir.path()),
               (std::vector<std::string>{"pack.xml.lev", "Pack1.XML.LEV", "pack10.xml.lev",

@@ -297,9 +297,9 @@ int NameColumnPixels(const platform::RgbaImage& table, int rank, int first = 10,
 // The second pack played to its end: F1 at home, F2 on the pack table, fire held while the
 // ship sweeps to and fro under the swarm. A killed alien drops a fireball capsule; the ship
 // catches one (its word flies across the screen) and fires fireballs from then on. Then the
-// ship is left to the aliens' shots until the game is over. Escape (which counts as fire
-// once the game has ended) leads to the high-score screen, where the name is typed and saved
-// into "pack2.hs", and the table of pack 2 shows it. A second run shows the first pack's
+// ship is left to the aliens' shots until the game is over. Fire then leads to the high-score
+// screen, where the name is typed and saved into "pack2.hs", and the table of pack 2 shows
+// it. A second run shows the first pack's
 // table from the home screen (F2): its file and its rows are as the defaults made them.
 TEST_F(PelliwhirlRun, TheSecondPackIsPlayedToGameOverAndItsTableKeepsTheName) {
     const std::string name = "SWARMPILOTNUMBERONE";  // 19 characters, the longest name
@@ -313,14 +313,15 @@ TEST_F(PelliwhirlRun, TheSecondPackIsPlayedToGameOverAndItsTableKeepsTheName) {
     script += "1300 keyup Space\n";
     for (int f = 400; f <= 1200; f += 20)
         script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
-    script += "2150 press Escape\n";
-    int f = 2300;
+    // Ctrl fires: a shot or two while the last ship lives; once the game has been over for
+    // three seconds, a press leads to the high-score screen; name entry ignores it.
+    for (int f = 2150; f <= 2700; f += 25) script += std::to_string(f) + " press Left Ctrl\n";
+    int f = 2750;
     for (char c : name) {
         script += std::to_string(f) + " press " + c + "\n";
         f += 2;
     }
-    script += "2360 capture entry.png\n2370 press Return\n";
-    script += "2700 capture table.png\n2720 press Return\n2900 close\n";
+    script += "2800 press Return\n3150 capture table.png\n3170 press Return\n3350 close\n";
     ASSERT_EQ(RunScript(script), 0) << Output();
     const std::string out = Output();
     EXPECT_TRUE(Contains(out, "PROCESS_PACKS\n")) << out;

@@ -193,10 +193,13 @@ TEST_F(PelliwhirlX, TheShipMovesWhileAKeyIsHeld) {
     // The home screen runs once the frame pacing has measured the display (a second).
     std::this_thread::sleep_for(4s);
     Hold("F1", 600ms);
-    // Then the pack table: F1 again chooses the first pack (a press that still held F1
-    // when the table came up has chosen it already; the level ignores this one).
-    std::this_thread::sleep_for(2s);
-    Hold("F1", 600ms);
+    // Then the pack table: F1 again chooses the first pack. On a busy machine the table may
+    // come up late, so F1 is pressed a few times; once the level runs it ignores F1 (and a
+    // press still held when the table came up has chosen the pack already).
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(2s);
+        Hold("F1", 600ms);
+    }
 
     // The ship waits two seconds of game time, flies in from behind the camera and blinks
     // for three seconds more; the best of a few quick looks finds it between blinks.
