@@ -218,7 +218,9 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     s.Wait(30);
     s.Capture("table.png");
 
-    ASSERT_EQ(RunScript(s.Text()), 0) << Output();
+    // About 2900 frames: a machine busy with other work may take minutes for them.
+    UseScript(s.Text());
+    ASSERT_EQ(Wait(Start({}), std::chrono::minutes(10)), 0) << Output();
     const std::string log = Log();
     reports = ParseReports(testsupport::ReadFile(runDir + "/r.txt"));
     ASSERT_FALSE(reports.empty()) << Output();
