@@ -5,7 +5,8 @@
 // spare life in the lava, eats, kills the orc, opens the gate with the key and ends the
 // episode in the yard behind it. The game's state comes from the session's state reports
 // (platform/Script.md), taken at the frames the script names; the panel and the hero from
-// captured frames; the name entry from the table file.
+// captured frames; the name entry from the table file. A second run finds the gate shut
+// without the key.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -191,10 +192,11 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     s.Hold({"Right"}, 50);
     const int burnt = s.WaitUntil(1580, 10);
     s.Capture("burnt.png");
-    // Out of the lava to the food, then the orc: face it and throw the axe until it falls.
+    // Out of the lava to the food, then the orc: face it and throw the axe until it falls
+    // (within five seconds; the rest is room for a livelier orc).
     const int fed = s.Hold({"Right"}, 30);
     s.Hold({"Left"}, 1);
-    const int fought = s.Hold({"Left Ctrl"}, 260, 10);
+    const int fought = s.Hold({"Left Ctrl"}, 400, 10);
     // To the gate, which opens with the key: the way out, and its message.
     const int atTheGate = s.Hold({"Right"}, 85);
     s.Hold({"Down"}, 5);
@@ -203,7 +205,7 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     const int read = s.Press("Left Ctrl");
     // The yard's treasure while the episode ends.
     const int yard = s.Hold({"Right"}, 200);
-    const int completed = s.WaitUntil(2640, 20);
+    const int completed = s.Wait(460, 20);
     s.Capture("completed.png");
     s.Press("Return");
     s.Wait(60);
@@ -217,7 +219,9 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
     s.Wait(30);
     s.Capture("table.png");
 
-    ASSERT_EQ(RunScript(s.Text()), 0) << Output();
+    // About 2900 frames: a machine busy with other work may take minutes for them.
+    UseScript(s.Text());
+    ASSERT_EQ(Wait(Start({}), std::chrono::minutes(10)), 0) << Output();
     const std::string log = Log();
     reports = ParseReports(testsupport::ReadFile(runDir + "/r.txt"));
     ASSERT_FALSE(reports.empty()) << Output();
@@ -333,3 +337,37 @@ TEST_F(CastleRun, PlayTheEpisodeToItsEndAndEnterTheHighScoreTable) {
 }
 
 }  // namespace
+
+// Without the key the gate does not open; with all keys (given here by the cheat word) the
+// same down action leads out. On the way: over the block into the gate level and a jump
+// across the lava.
+TEST_F(CastleRun, TheGateStaysShutUntilTheKeyIsFound) {
+    ScriptWriter s;
+    s.Hold({"Right"}, 125);
+    s.Hold({"Right", "Space"}, 8);
+    const int platform = s.Hold({"Right"}, 109);
+    const int jumped = s.Hold({"Right", "Space"}, 20);
+    const int gate = s.Hold({"Right"}, 170, 10);
+    s.Hold({"Down"}, 5);
+    const int shut = s.Wait(10);
+    s.Type("zorbquintex");
+    s.Hold({"Down"}, 5);
+    const int open = s.Wait(10);
+
+    UseScript(s.Text());
+    ASSERT_EQ(Wait(Start({}), std::chrono::minutes(5)), 0) << Output();
+    reports = ParseReports(testsupport::ReadFile(runDir + "/r.txt"));
+    ASSERT_FALSE(reports.empty()) << Output();
+
+    EXPECT_EQ(Text(At(platform), "level"), "1,0");
+    EXPECT_EQ(Hero(At(platform)).second, 415) << "on the platform left of the lava";
+    // The jump clears the lava: no burn.
+    EXPECT_EQ(Int(At(jumped), "state"), 4);
+    for (const Report& r : Between(jumped, gate)) EXPECT_EQ(Int(r, "water"), 0);
+    EXPECT_GE(Hero(At(gate)).first, 680) << "in the gate";
+    EXPECT_EQ(Int(At(gate), "keys"), 0);
+    EXPECT_EQ(Text(At(shut), "level"), "1,0");
+    EXPECT_EQ(Int(At(open), "keys"), 1);
+    EXPECT_EQ(Text(At(open), "level"), "3,0");
+    EXPECT_TRUE(Contains(Log(), "Level switched to (3,0)"));
+}
