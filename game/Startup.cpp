@@ -301,8 +301,10 @@ int EngineInit(int fullscreen) {
         LogPrint("%s\n", startNote.c_str());
     // The millisecond clock is exact without asking for a timer resolution.
     platform::KeepDisplayAwake();
-    // The one seeding of the game's generator: the calendar time in seconds.
-    SeedRand(static_cast<std::uint32_t>(std::time(nullptr)));
+    // The one seeding of the game's generator: the calendar time in seconds. A scripted
+    // session, which gives the same run every time, seeds from its virtual clock instead.
+    SeedRand(platform::VirtualTimeEnabled() ? platform::TimeMs()
+                                            : static_cast<std::uint32_t>(std::time(nullptr)));
     MountDataArchive("KR2.dat", "DATA\\", 3);
     // The effects draw through the software rasteriser standing in for Direct3D.
     InstallEffectsRasteriser();
