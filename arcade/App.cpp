@@ -16,6 +16,7 @@
 #include "arcade/LevelStage.h"
 #include "arcade/Maths.h"
 #include "arcade/ModelRegistry.h"
+#include "arcade/Packs.h"
 #include "arcade/Random.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
@@ -716,6 +717,7 @@ int InitApp() {
     SetFrameLoopHooks(frameHooks);
     ConnectLevelStages();
     ConnectHighScores();
+    ConnectPacks();
     ConnectArena();
     return 1;
 }

@@ -12,9 +12,10 @@
 #include "arcade/ScreenConfig.h"
 #include "arcade/TextEffect.h"
 #include "platform/FileIO.h"
+#include "platform/Paths.h"
 
 CursorList<ScoreProcess> ScoreProcessList;
-char ScoreFileName[kScoreFileNameSize] = "pack1.hs";
+std::string ScoreFileName = kDefaultScoreFileName;
 
 namespace {
 
@@ -34,6 +35,15 @@ constexpr char kGreen[] = "high score green";
 constexpr char kYellow[] = "high score yellow";
 constexpr char kWhite[] = "high score white";
 constexpr char kGrey[] = "high score grey";
+
+// The file a score file name stands for: the name itself when no file matches it.
+std::string ExistingScoreFile(const char* fileName) {
+    // Other programs (a second copy of the game, pwdata) may have made files since the last
+    // listing.
+    platform::ForgetPathCache();
+    std::string path = platform::ResolveExisting(fileName);
+    return path.empty() ? std::string(fileName) : path;
+}
 
 std::uint32_t GetU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
@@ -97,7 +107,7 @@ void DrawCentred(const char* text, const char* fontName, float y) {
 void BuildTable() {
     const std::string title = ScoreTableTitle(ScoreFileName);
     ScoreTable table;
-    ReadScoreFile(ScoreFileName, table);
+    ReadScoreFile(ScoreFileName.c_str(), table);
     auto add = [](const std::string& text, const char* font, std::uint32_t start, float y) {
         AppendText(TextList, text.c_str(), font, "SCRAMBLE", "SCRAMBLE", "STAGGERED", 1200, 1200,
                    start, "Y_SIN", "Y_SIN", "ROTATE_Z", "ROTATE_Z", y);
@@ -159,7 +169,7 @@ void SendAllOut() {
 void SaveTypedName(const ScoreProcess& process) {
     std::array<ScoreEntry, kScoreEntryCount + 1> entries{};
     ScoreTable table;
-    if (!ReadScoreFile(ScoreFileName, table) && !ScoreFileExists(ScoreFileName))
+    if (!ReadScoreFile(ScoreFileName.c_str(), table) && !ScoreFileExists(ScoreFileName.c_str()))
         WriteDefaultScoreFiles();  // the defaults are not read back for this save
     // The new entry goes first, so that the stable sort puts it before older entries of the
     // same score: a score that was offered name entry against the tenth entry keeps a place.
@@ -173,7 +183,7 @@ void SaveTypedName(const ScoreProcess& process) {
         return CompareScoreEntries(a, b) < 0;
     });
     std::copy_n(entries.begin(), kScoreEntryCount, table.begin());
-    WriteScoreFile(ScoreFileName, table);  // a file that cannot be written loses the entry
+    WriteScoreFile(ScoreFileName.c_str(), table);  // a file that cannot be written loses the entry
 }
 
 bool TickNameEntry(ScoreProcess& process) {
@@ -216,9 +226,7 @@ bool TickNameEntry(ScoreProcess& process) {
 }  // namespace
 
 void SetScoreFileName(std::string_view name) {
-    const std::size_t n = std::min(name.size(), kScoreFileNameSize - 1);
-    std::memcpy(ScoreFileName, name.data(), n);
-    ScoreFileName[n] = '\0';
+    ScoreFileName = name;
 }
 
 int CompareScoreEntries(const ScoreEntry& a, const ScoreEntry& b) {
@@ -259,7 +267,7 @@ std::array<std::uint8_t, kScoreFileBytes> EncodeScoreTable(const ScoreTable& tab
 
 int ReadScoreFile(const char* fileName, ScoreTable& table) {
     table = ScoreTable{};
-    const auto bytes = platform::ReadWholeFile(fileName);
+    const auto bytes = platform::ReadWholeFile(ExistingScoreFile(fileName));
     if (!bytes)
         return 0;
     if (!DecodeScoreTable(*bytes, table)) {
@@ -272,14 +280,17 @@ int ReadScoreFile(const char* fileName, ScoreTable& table) {
 
 int WriteScoreFile(const char* fileName, const ScoreTable& table) {
     const auto bytes = EncodeScoreTable(table);
-    if (platform::WriteFileAtomic(fileName, std::span<const std::uint8_t>(bytes)))
+    std::string path = platform::ResolveForWrite(fileName);
+    if (path.empty())
+        path = fileName;  // a missing folder: the write fails and is reported
+    if (platform::WriteFileAtomic(path, std::span<const std::uint8_t>(bytes)))
         return 1;
     ReportUnwritableFolder(fileName);
     return 0;
 }
 
 bool ScoreFileExists(const char* fileName) {
-    return platform::ReadWholeFile(fileName).has_value();
+    return platform::ReadWholeFile(ExistingScoreFile(fileName)).has_value();
 }
 
 const ScoreTable& DefaultScoreTable() {
@@ -356,7 +367,7 @@ void AddScoreProcess(int mode) {
         return;
     }
     ScoreTable table;
-    ReadScoreFile(ScoreFileName, table);
+    ReadScoreFile(ScoreFileName.c_str(), table);
     auto append = [stage](std::int32_t state) {
         stage->scoreProcesses.AddTail();
         stage->scoreProcesses.current->state = state;

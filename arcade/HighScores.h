@@ -23,7 +23,6 @@ inline constexpr int kScoreEntryCount = 10;
 inline constexpr std::size_t kScoreNameSize = 20;  // at most 19 characters
 inline constexpr std::size_t kScoreEntryBytes = 28;
 inline constexpr std::size_t kScoreFileBytes = kScoreEntryCount * kScoreEntryBytes;  // 280
-inline constexpr std::size_t kScoreFileNameSize = 64;
 inline constexpr std::size_t kCursorLineSize = 32;
 inline constexpr std::uint32_t kWonLevel = 16;  // a level above this shows "WON"
 inline constexpr char kDefaultScoreFileName[] = "pack1.hs";
@@ -57,9 +56,9 @@ struct ScoreProcess {
 // The running stage's score processes; while it is not empty the controls are not polled.
 extern CursorList<ScoreProcess> ScoreProcessList;
 
-// The current pack's score file ("pack1.hs" until a pack is chosen).
-extern char ScoreFileName[kScoreFileNameSize];
-// Sets ScoreFileName, cut to fit.
+// The current pack's score file ("pack1.hs" until a pack is chosen). Kept whole, whatever
+// the length of the pack file's name; found in the working folder whatever its case.
+extern std::string ScoreFileName;
 void SetScoreFileName(std::string_view name);
 
 // -1 when a's score is greater, 1 when smaller, 0 when equal (unsigned scores).
@@ -70,6 +69,9 @@ int CompareScoreEntries(const ScoreEntry& a, const ScoreEntry& b);
 bool DecodeScoreTable(std::span<const std::uint8_t> bytes, ScoreTable& table);
 std::array<std::uint8_t, kScoreFileBytes> EncodeScoreTable(const ScoreTable& table);
 
+// Score file names are looked up with their case ignored when no file has the name exactly
+// ("Pack2.hs" finds "pack2.hs"); a file written anew gets the name as spelt.
+//
 // Reads the score file: 1 when it was read (a file of another length than 280 bytes leaves
 // a log line), 0 when it is missing (the table is then all zeros).
 int ReadScoreFile(const char* fileName, ScoreTable& table);

@@ -16,6 +16,7 @@
 #include "arcade/ImageCache.h"
 #include "arcade/KeyTable.h"
 #include "arcade/ModelRegistry.h"
+#include "arcade/Packs.h"
 #include "arcade/PowerUp.h"
 #include "arcade/ScreenConfig.h"
 #include "arcade/Starfield.h"
@@ -415,7 +416,7 @@ void ClearConfiguration() {
     StageList.Clear();
     ModelColourList.Clear();
     GlyphTintList.Clear();
-    // PackList is drained here once the packs exist.
+    PackList.Clear();
     SceneObjectList.Clear();
     ResetDebrisPool();
     FreeLoadingFont();

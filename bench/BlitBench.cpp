@@ -1,6 +1,8 @@
-// Full-screen 800 x 600 blits with and without colour key, and a full-screen 50 % blend
-// through the colour tables, each against a plain memcpy of the same bytes. The ratios
-// are printed after the runs.
+// Full-screen 800 x 600 blits with and without colour key, a full-screen 50 % blend through
+// the colour tables, and the game's own blend: a level element with an alpha channel over
+// the whole 800 x 544 level picture (DrawElement, as the prerender draws such elements),
+// each against a plain memcpy of the same 800 x 600 frame. The ratios are printed after
+// the runs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Bitmap.h"
 #include "Engine/Graphics/Blending.h"
+#include "game/Elements.h"
 #include "platform/Surface.h"
 
 namespace {
@@ -88,10 +92,30 @@ void BM_Blend(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kW * kH * 2);
 }
 
+// A 32-bit element picture (blue, green, red, alpha) with every alpha from 0 to 255 over
+// the whole level picture.
+void BM_ElementAlpha(benchmark::State& state) {
+    Frame& f = TheFrame();
+    Bitmap picture;
+    picture.Allocate(kW, 544, 32);
+    auto* texels = reinterpret_cast<std::uint32_t*>(picture.pixels);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kW) * 544; ++i) {
+        texels[i] =
+            static_cast<std::uint32_t>(i * 2654435761u) ^ static_cast<std::uint32_t>(i << 24);
+    }
+    DrawClipRect = ClipRect{};
+    for (auto _ : state) {
+        DrawElement(picture, 0, 0, f.dst->Pixels().data(), f.dst->Pitch(), 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kW * 544 * 2);
+}
+
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Blit);
 BENCHMARK(BM_BlitKeyed);
 BENCHMARK(BM_Blend);
+BENCHMARK(BM_ElementAlpha);
 
 // Collects the mean time per iteration of each run for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -112,7 +136,7 @@ public:
             return;
         }
         std::printf("\nratio to memcpy of the same %d bytes:\n", kW * kH * 2);
-        for (const char* name : {"BM_Blit", "BM_BlitKeyed", "BM_Blend"}) {
+        for (const char* name : {"BM_Blit", "BM_BlitKeyed", "BM_Blend", "BM_ElementAlpha"}) {
             std::printf("  %-14s %6.2f x\n", name, t(name) / base);
         }
     }

@@ -43,6 +43,7 @@
 #include "game/Lighting.h"
 #include "game/Monster.h"
 #include "game/Projectile.h"
+#include "game/Startup.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/OptionScreen.h"
 #include "game/screens/ScreenManager.h"
@@ -265,4 +266,15 @@ BENCHMARK(BusyFrame)->ArgName("detail")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The program's own stop order, so that nothing holds a surface past the graphics.
+    if (SessionRunning)
+        EndSession(0);
+    CloseScreens();
+    EngineRelease();
+    Graphics::Release();
+    return 0;
+}

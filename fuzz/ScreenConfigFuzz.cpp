@@ -1,6 +1,6 @@
 // A whole screen configuration text through the loader's real tag handlers: levels, texts,
-// scene objects, fonts, models and the score processes, over the 3D layer's recording
-// device and a small archive holding one font (glyphs A and B) and one model ("s.mdl").
+// scene objects, fonts, models, the score processes and the power-ups, over the 3D layer's
+// recording device and a small archive holding one font (glyphs A and B) and one model ("s.mdl").
 // Each run loads the text and then clears the configuration as the frame loop does.
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include "arcade/App.h"
 #include "arcade/HighScores.h"
 #include "arcade/LevelStage.h"
+#include "arcade/PowerUp.h"
 #include "arcade/ScreenConfig.h"
 #include "platform/Device3DFake.h"
 #include "render3d/Device.h"
@@ -92,9 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetHighScores();
     ConnectLevelStages();
     ConnectHighScores();
+    ScreenConfigHandlers handlers = GetScreenConfigHandlers();
+    handlers.powerUps = ReadPowerUpList;
+    SetScreenConfigHandlers(handlers);
     DispatchScreenConfig(std::string_view(text.data(), text.size()));
     ClearConfiguration();
     ResetLevelStages();
+    ResetPowerUpDefs();
     fake.Take();
     fake.litDraws.clear();
     return 0;

@@ -219,9 +219,10 @@ bool Creature::CeilingAbove() {
     return false;
 }
 
+// At the picture's bottom edge the feet stand in the grid's last row, below the picture,
+// where a stair goes on into the level below (the hero crosses the edge on it, as it does
+// at the top edge); rows past the grid read as empty.
 bool Creature::FeetOnLadder() {
-    if (y + 1 >= kLevelHeight)
-        return false;
     const int r = Row(y + 1);
     const int first = std::max(0, Col(x - feetWidth / 2));
     const int last = std::min(kGridColumns - 1, Col(x + feetWidth / 2));

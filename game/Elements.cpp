@@ -267,6 +267,69 @@ void SetDrawClipRect(std::int64_t left, std::int64_t top, std::int64_t right, st
                             cut(bottom, kLevelHeight)};
 }
 
+namespace {
+
+using Lanes16 = std::uint16_t __attribute__((vector_size(16)));
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+// The 32-byte vectors stay inside the always-inlined code below, so the calling convention
+// for them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// s x a + t x (255 - a) over 255, rounded down, for channels of 0..255: what the blend
+// below divides, without a division.
+[[gnu::always_inline]] inline Lanes16 Over255(Lanes16 mix) {
+    const Lanes16 m = mix + 1;
+    return (m + (m >> 8)) >> 8;
+}
+
+// Whole groups of eight pixels of one row of a 32-bit picture blended over `out` (n
+// pixels, source pixel `sx` first, walking left when mirrored), with the results of the
+// colour-table blend in DrawElement; the channels are widened and packed by the shifts
+// the tables hold for the format. Returns the pixels drawn; the caller draws the rest.
+template <bool Format555>
+[[gnu::target_clones("avx2", "default")]] int BlendAlphaRow(std::uint16_t* out,
+                                                            const std::uint32_t* row, int sx, int n,
+                                                            bool mirrored) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Lanes32 s;
+        if (mirrored) {
+            std::memcpy(&s, row + sx - i - 7, sizeof s);
+            s = __builtin_shufflevector(s, s, 7, 6, 5, 4, 3, 2, 1, 0);
+        } else {
+            std::memcpy(&s, row + sx + i, sizeof s);
+        }
+        const Lanes16 b = __builtin_convertvector(s & 0xFF, Lanes16);
+        const Lanes16 g = __builtin_convertvector((s >> 8) & 0xFF, Lanes16);
+        const Lanes16 r = __builtin_convertvector((s >> 16) & 0xFF, Lanes16);
+        const Lanes16 a = __builtin_convertvector(s >> 24, Lanes16);
+        const Lanes16 rest = 255 - a;
+        Lanes16 p;
+        std::memcpy(&p, out + i, sizeof p);
+        Lanes16 tr, tg;
+        if constexpr (Format555) {
+            tr = ((p >> 10) & 31) << 3;
+            tg = ((p >> 5) & 31) << 3;
+        } else {
+            tr = (p >> 11) << 3;
+            tg = ((p >> 5) & 63) << 2;
+        }
+        const Lanes16 tb = (p & 31) << 3;
+        const Lanes16 nr = Over255(r * a + tr * rest);
+        const Lanes16 ng = Over255(g * a + tg * rest);
+        const Lanes16 nb = Over255(b * a + tb * rest);
+        if constexpr (Format555) {
+            p = ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
+        } else {
+            p = ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
+        }
+        std::memcpy(out + i, &p, sizeof p);
+    }
+    return i;
+}
+
+}  // namespace
+
 void DrawElement(const Bitmap& picture, int x, int y, std::uint16_t* buffer, int pitch, int flags) {
     if (!picture.pixels || !buffer || (picture.bits != 16 && picture.bits != 32))
         return;
@@ -289,7 +352,15 @@ void DrawElement(const Bitmap& picture, int x, int y, std::uint16_t* buffer, int
         }
         const auto* row = reinterpret_cast<const std::uint32_t*>(picture.pixels) +
                           static_cast<std::ptrdiff_t>(sy) * picture.width;
-        for (int tx = x0; tx < x1; ++tx) {
+        int tx = x0;
+        if (x1 - x0 >= 8) {
+            const int sx0 = mirrored ? picture.width - 1 - (x0 - x) : x0 - x;
+            const int done = ColorTablesFormat555()
+                                 ? BlendAlphaRow<true>(out + x0, row, sx0, x1 - x0, mirrored)
+                                 : BlendAlphaRow<false>(out + x0, row, sx0, x1 - x0, mirrored);
+            tx += done;
+        }
+        for (; tx < x1; ++tx) {
             const int sx = mirrored ? picture.width - 1 - (tx - x) : tx - x;
             const std::uint32_t s = row[sx];
             const std::uint32_t a = s >> 24;

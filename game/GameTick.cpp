@@ -25,6 +25,7 @@
 #include "game/screens/GameScreen.h"
 #include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
+#include "game/screens/ShopScreen.h"
 
 int ShowFps = 0;
 CheatRingRecord CheatRing;
@@ -147,7 +148,7 @@ int HandleTeleports(Creature& hero) {
         case kTeleportShop:
             if (GameActions::ActionDown() && !teleport->disabled) {
                 PlayTeleportSound();
-                // The shop screen opens here once it is built.
+                SwitchToScreen(&TheShopScreen, 0);
                 return 1;
             }
             break;

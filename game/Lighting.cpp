@@ -346,11 +346,15 @@ void SetupLevelLights() {
 
 namespace {
 
-using Pixels8 = std::uint16_t __attribute__((vector_size(16)));
-using Mask8 = std::int16_t __attribute__((vector_size(16)));
+// Sixteen pixels a step: one AVX2 register, or two SSE2 ones.
+using Pixels16 = std::uint16_t __attribute__((vector_size(32)));
+using Mask16 = std::int16_t __attribute__((vector_size(32)));
+// The 32-byte vectors pass only between helpers of this file that are always inlined, so
+// the calling convention for them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-Pixels8 Min8(Pixels8 a, std::uint16_t limit) {
-    const Pixels8 over = reinterpret_cast<Pixels8>(static_cast<Mask8>(a > limit));
+[[gnu::always_inline]] inline Pixels16 Min16(const Pixels16& a, std::uint16_t limit) {
+    const Pixels16 over = reinterpret_cast<Pixels16>(static_cast<Mask16>(a > limit));
     return (a & ~over) | (over & limit);
 }
 
@@ -358,9 +362,9 @@ Pixels8 Min8(Pixels8 a, std::uint16_t limit) {
 // it: the channel widens to 8 bits with zero low bits (value x 2^(8 - bits)), is lit, and
 // keeps its top `bits` bits. Worked out on the narrow value: multiply gives v l >> 8,
 // double gives min(max, v l >> 7), add gives min(255, wide + l) >> (8 - bits). Works on
-// single values and on eight at a time.
+// single values and on sixteen at a time.
 template <int Mode, class V>
-V LightChannel(V v, V l, int bits) {
+[[gnu::always_inline]] inline V LightChannel(const V& v, const V& l, int bits) {
     const int shift = 8 - bits;
     const auto max = static_cast<std::uint16_t>((1 << bits) - 1);
     if constexpr (Mode == kLightModeMultiply) {
@@ -370,35 +374,35 @@ V LightChannel(V v, V l, int bits) {
         if constexpr (std::is_integral_v<V>) {
             return std::min<V>(doubled, max);
         } else {
-            return Min8(doubled, max);
+            return Min16(doubled, max);
         }
     } else {
         const V wide = static_cast<V>((v << shift) + l);
         if constexpr (std::is_integral_v<V>) {
             return static_cast<V>(std::min<V>(wide, 255) >> shift);
         } else {
-            return Min8(wide, 255) >> shift;
+            return Min16(wide, 255) >> shift;
         }
     }
 }
 
 // One run of pixels, each under the light given beside it.
 template <int Mode, bool Format555>
-void LightRun(std::uint16_t* line, int n, const std::uint16_t* lr, const std::uint16_t* lg,
-              const std::uint16_t* lb) {
+[[gnu::always_inline]] inline void LightRun(std::uint16_t* line, int n, const std::uint16_t* lr,
+                                            const std::uint16_t* lg, const std::uint16_t* lb) {
     constexpr int kRedShift = Format555 ? 10 : 11;
     constexpr int kGreenBits = Format555 ? 5 : 6;
     constexpr std::uint16_t kGreenMask = (1 << kGreenBits) - 1;
     int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        Pixels8 p, r, g, b;
+    for (; x + 16 <= n; x += 16) {
+        Pixels16 p, r, g, b;
         std::memcpy(&p, line + x, sizeof p);
         std::memcpy(&r, lr + x, sizeof r);
         std::memcpy(&g, lg + x, sizeof g);
         std::memcpy(&b, lb + x, sizeof b);
-        r = LightChannel<Mode>(Pixels8((p >> kRedShift) & 31), r, 5);
-        g = LightChannel<Mode>(Pixels8((p >> 5) & kGreenMask), g, kGreenBits);
-        b = LightChannel<Mode>(Pixels8(p & 31), b, 5);
+        r = LightChannel<Mode>(Pixels16((p >> kRedShift) & 31), r, 5);
+        g = LightChannel<Mode>(Pixels16((p >> 5) & kGreenMask), g, kGreenBits);
+        b = LightChannel<Mode>(Pixels16(p & 31), b, 5);
         p = (r << kRedShift) | (g << 5) | b;
         std::memcpy(line + x, &p, sizeof p);
     }
@@ -416,7 +420,8 @@ void LightRun(std::uint16_t* line, int n, const std::uint16_t* lr, const std::ui
 // Every whole cell inside the clip rectangle under its cell's light. The lights of a row of
 // cells are spread over a row of pixels once, so each picture row is one run.
 template <int Mode, bool Format555>
-void ApplyLightCells(std::span<std::uint16_t> buffer, int pitch) {
+[[gnu::target_clones("avx2", "default")]] void ApplyLightCells(std::span<std::uint16_t> buffer,
+                                                               int pitch) {
     const LightGridRecord& g = LightGrid;
     const int c = g.cellSize;
     const int bufferRows = static_cast<int>(buffer.size() / static_cast<std::size_t>(pitch));

@@ -227,8 +227,13 @@ void ReleaseHudSurfaces() {
 }
 
 void DrawNumber(Surface* target, int x, int y, int value, const char* spriteName) {
+    DrawNumberFrom(target, Hud.digits, x, y, value, spriteName);
+}
+
+void DrawNumberFrom(Surface* target, Surface* digits, int x, int y, int value,
+                    const char* spriteName) {
     platform::Rect sprite;
-    if (!target || !Hud.digits || !DigitsFrames.GetRect(spriteName, &sprite))
+    if (!target || !digits || !DigitsFrames.GetRect(spriteName, &sprite))
         return;
     // Nine digits at most; a negative value has no digits of its own.
     int rest = value < 0 ? 0 : (value > kMaxShownNumber ? kMaxShownNumber : value);
@@ -250,7 +255,7 @@ void DrawNumber(Surface* target, int x, int y, int value, const char* spriteName
         platform::Rect source = sprite;
         source.left = static_cast<int>(sprite.left + digit * width);
         source.right = static_cast<int>(sprite.left + (digit + 1) * width);
-        target->BltFast(static_cast<int>(at), y, *Hud.digits, &source, true);
+        target->BltFast(static_cast<int>(at), y, *digits, &source, true);
         at += width + 1;
     }
 }

@@ -60,6 +60,9 @@ int HeartFillHeight(int health, int maximum, int h);
 // Draws value (clamped to 0..999999999) with the named sprite of DigitsFrames at (x, y),
 // without leading zeros; 0 shows one digit.
 void DrawNumber(Surface* target, int x, int y, int value, const char* spriteName);
+// The same from another sheet of digit pictures; nothing without the sheet or the sprite.
+void DrawNumberFrom(Surface* target, Surface* digits, int x, int y, int value,
+                    const char* spriteName);
 
 // Takes the first free slot; a full table drops the number. Value 0 shows nothing.
 void SpawnFloatingNumber(int x, int y, int value);

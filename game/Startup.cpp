@@ -31,6 +31,7 @@
 #include "game/Monster.h"
 #include "game/Panel.h"
 #include "game/ScorePost.h"
+#include "game/StateReport.h"
 #include "game/Weapons.h"
 #include "game/screens/ScreenManager.h"
 #include "game/screens/TitleScreen.h"
@@ -99,8 +100,10 @@ struct PlatformShutdown {
 struct ScriptedSessionScope {
     bool started = false;
     ~ScriptedSessionScope() {
-        if (started)
+        if (started) {
+            platform::SetStateReportHook(nullptr);
             platform::EndScriptedSession();
+        }
     }
 };
 
@@ -136,6 +139,8 @@ int WinMain(std::string_view commandLine) {
     if (scripted < 0)
         return 1;
     script.started = scripted > 0;
+    if (script.started)
+        platform::SetStateReportHook(GameStateReportLine);
 
     // 1. Single instance: a second copy ends at once, touching nothing.
     platform::InstanceLock instance;
@@ -301,10 +306,10 @@ int EngineInit(int fullscreen) {
         LogPrint("%s\n", startNote.c_str());
     // The millisecond clock is exact without asking for a timer resolution.
     platform::KeepDisplayAwake();
-    // The one seeding of the game's generator: the calendar time in seconds. A scripted
-    // session, which gives the same run every time, seeds from its virtual clock instead.
-    SeedRand(platform::VirtualTimeEnabled() ? platform::TimeMs()
-                                            : static_cast<std::uint32_t>(std::time(nullptr)));
+    // The one seeding of the game's generator: the calendar time in seconds; a scripted
+    // session takes its virtual clock instead, so that its runs repeat exactly.
+    SeedRand(platform::ScriptedSessionActive() ? platform::TimeMs()
+                                               : static_cast<std::uint32_t>(std::time(nullptr)));
     MountDataArchive("KR2.dat", "DATA\\", 3);
     // The effects draw through the software rasteriser standing in for Direct3D.
     InstallEffectsRasteriser();

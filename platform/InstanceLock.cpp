@@ -1,12 +1,16 @@
 #include "platform/InstanceLock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -22,6 +26,39 @@ bool PrivateFolder(const std::string& dir) {
     struct stat st {};
     return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            (st.st_mode & 077) == 0;
+}
+
+// The descriptors of the locks this process holds. A child made by fork() without exec (as
+// SDL's X11 message box is) would share each lock with this process and keep it after this
+// process was killed, so that no copy could start again while the child lived: the child
+// closes them before it runs anything else. Closing leaves the parent's lock in place.
+std::array<std::atomic<int>, 8> heldLocks = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void CloseHeldLocksInChild() {
+    for (auto& fd : heldLocks) {
+        const int held = fd.exchange(-1);
+        if (held >= 0)
+            close(held);
+    }
+}
+
+bool RememberHeldLock(int fd) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, CloseHeldLocksInChild); });
+    for (auto& slot : heldLocks) {
+        int expected = -1;
+        if (slot.compare_exchange_strong(expected, fd))
+            return true;
+    }
+    return false;
+}
+
+void ForgetHeldLock(int fd) {
+    for (auto& slot : heldLocks) {
+        int expected = fd;
+        if (slot.compare_exchange_strong(expected, -1))
+            return;
+    }
 }
 
 }  // namespace
@@ -72,12 +109,18 @@ int InstanceLock::Acquire(const std::string& mutexName) {
         close(fd);
         return 0;
     }
+    // Without a place in the table a forked child could keep the lock alive.
+    if (!RememberHeldLock(fd)) {
+        close(fd);
+        return -1;
+    }
     fd_ = fd;
     return 1;
 }
 
 void InstanceLock::Release() {
     if (fd_ >= 0) {
+        ForgetHeldLock(fd_);
         flock(fd_, LOCK_UN);
         close(fd_);
         fd_ = -1;

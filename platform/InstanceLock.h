@@ -3,7 +3,8 @@
 // lock file named after the mutex, in the user's runtime folder ($XDG_RUNTIME_DIR, else a
 // folder private to the user in $TMPDIR or /tmp). The lock file is never followed through a
 // link and must belong to the user. The lock is held for as long as the object lives and
-// dies with the process.
+// dies with the process; a child process never shares it (forked children close it, exec
+// closes it).
 #include <string>
 
 namespace platform {

@@ -1,11 +1,16 @@
 #include "platform/Raster.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/RasterInternal.h"
+
+// 32-byte vectors pass only between helpers of this file that are always inlined, so the
+// calling convention for them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace platform {
 namespace raster {
@@ -18,6 +23,9 @@ constexpr double kMaxGradient = 1099511627776.0;  // 2^40 in 16.16 units
 constexpr double kMaxBase = 1125899906842624.0;   // 2^50
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    if ((b & (b - 1)) == 0) {
+        return a >> std::countr_zero(static_cast<std::uint64_t>(b));  // shifts round down
+    }
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
@@ -48,6 +56,22 @@ bool TextureUsable(const RasterTexture& t) {
 }
 
 }  // namespace
+
+void MakeEdges(const std::int64_t x[3], const std::int64_t y[3], Edge edges[3]) {
+    static constexpr int kEdgeEnds[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (int e = 0; e < 3; ++e) {
+        const int i = kEdgeEnds[e][0], j = kEdgeEnds[e][1];
+        const std::int64_t dx = x[j] - x[i], dy = y[j] - y[i];
+        Edge& edge = edges[e];
+        edge.ax = -dy * 256;
+        edge.ay = dx * 256;
+        edge.c = dy * x[i] - dx * y[i];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (!topLeft) {
+            edge.c -= 1;  // a centre exactly on this edge is left to the neighbour
+        }
+    }
+}
 
 bool ValidateDraw(const RasterTarget& target, const RasterState& state,
                   std::span<const TLVertex> vertices, std::span<const std::uint16_t> indices) {
@@ -94,19 +118,7 @@ bool SetupTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
         area = -area;
     }
 
-    static constexpr int kEdgeEnds[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-    for (int e = 0; e < 3; ++e) {
-        const int i = kEdgeEnds[e][0], j = kEdgeEnds[e][1];
-        const std::int64_t dx = x[j] - x[i], dy = y[j] - y[i];
-        Edge& edge = out.edges[e];
-        edge.ax = -dy * 256;
-        edge.ay = dx * 256;
-        edge.c = dy * x[i] - dx * y[i];
-        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        if (!topLeft) {
-            edge.c -= 1;  // a centre exactly on this edge is left to the neighbour
-        }
-    }
+    MakeEdges(x, y, out.edges);
 
     const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
@@ -197,25 +209,50 @@ struct SpanStart {
     int n;
 };
 
-// a x b / 255 rounded to nearest, for a x b <= 255 x 255, without a division.
+// a x b / 255 rounded to nearest (Mul255) without a division, on one value or on lanes:
+// exact for a x b <= 255 x 255, and with lanes of 32 bits up to 1020 x 255.
+template <class V>
+[[gnu::always_inline]] inline V Mul255Fast(const V& a, const V& b) {
+    const V t = a * b + 128;
+    if constexpr (sizeof(t[0]) == 2) {
+        return (t + (t >> 8)) >> 8;
+    } else {
+        return (t + (t >> 8) + (t >> 16)) >> 8;
+    }
+}
+
 [[gnu::always_inline]] inline int Mul255Fast(int a, int b) {
     const int t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
+    return (t + (t >> 8) + (t >> 16)) >> 8;
+}
+
+// One term of the blend: the value times its factor.
+template <BlendFactor F, class V>
+[[gnu::always_inline]] inline V Term(const V& value, const V& dest) {
+    if constexpr (F == BlendFactor::Zero) {
+        return V{};
+    } else if constexpr (F == BlendFactor::One) {
+        return value;
+    } else {
+        return Mul255Fast(value, dest);
+    }
 }
 
 [[gnu::always_inline]] inline int Channel32(int fixed) {
     return std::clamp((fixed + 32768) >> 16, 0, 255);
 }
 
-template <bool Is565>
-[[gnu::always_inline]] inline void Unpack32(std::uint32_t p, int& r, int& g, int& b) {
+// 16-bit pixels widened to 8-bit channels by repeating their top bits: one pixel in an
+// int, or a vector of them in lanes of 16 or 32 bits.
+template <bool Is565, class V>
+[[gnu::always_inline]] inline void Widen(const V& p, V& r, V& g, V& b) {
     if constexpr (Is565) {
-        const int r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
+        const V r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
         r = (r5 << 3) | (r5 >> 2);
         g = (g6 << 2) | (g6 >> 4);
         b = (b5 << 3) | (b5 >> 2);
     } else {
-        const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+        const V r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
         r = (r5 << 3) | (r5 >> 2);
         g = (g5 << 3) | (g5 >> 2);
         b = (b5 << 3) | (b5 >> 2);
@@ -230,25 +267,53 @@ template <bool Is565>
     return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-template <BlendFactor F>
-[[gnu::always_inline]] inline int Term32(int value, int dest) {
-    if constexpr (F == BlendFactor::Zero) {
-        return 0;
-    } else if constexpr (F == BlendFactor::One) {
-        return value;
-    } else {
-        return Mul255Fast(value, dest);
+// One pixel blended with the colour channels given, packed again.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::always_inline]] inline std::uint16_t Shade1(int cr, int cg, int cb, std::uint16_t p) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    int er = 0, eg = 0, eb = 0;
+    if constexpr (kReadsDest) {
+        Widen<Is565>(static_cast<int>(p), er, eg, eb);
     }
+    return Pack32<Is565>(std::min(255, Term<Src>(cr, er) + Term<Dst>(er, er)),
+                         std::min(255, Term<Src>(cg, eg) + Term<Dst>(eg, eg)),
+                         std::min(255, Term<Src>(cb, eb) + Term<Dst>(eb, eb)));
 }
 
 // Eight pixels at a time for untextured spans: channel values live in 16-bit lanes (every
 // product of two channels fits), colour steps in 32-bit lanes.
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I16x8 = std::int16_t __attribute__((vector_size(16)));
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline U16x8 Min255(U16x8 x) {
-    const U16x8 over = reinterpret_cast<U16x8>(static_cast<I16x8>(x > 255));
-    return (x & ~over) | (over & 255);
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+using I16x16 = std::int16_t __attribute__((vector_size(32)));
+
+// The signed vector of the same lanes.
+template <class V>
+struct SignedLanes;
+template <>
+struct SignedLanes<U16x8> {
+    using Type = I16x8;
+};
+template <>
+struct SignedLanes<U16x16> {
+    using Type = I16x16;
+};
+
+// Lane numbers 0, 1, 2, ... of a vector of 16-bit lanes.
+template <class V>
+[[gnu::always_inline]] inline V LaneNumbers() {
+    V lanes{};
+    for (int i = 0; i < static_cast<int>(sizeof(V) / 2); ++i) {
+        lanes[i] = static_cast<std::uint16_t>(i);
+    }
+    return lanes;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Min255(const V& x) {
+    return x > 255 ? V{} + 255 : x;
 }
 
 // Steps are kept in unsigned lanes, which wrap where a dropped lane runs past the checked
@@ -278,20 +343,28 @@ using I16x8 = std::int16_t __attribute__((vector_size(16)));
     return reinterpret_cast<U16x8>(c);
 }
 
-[[gnu::always_inline]] inline U16x8 Mul255x8(U16x8 a, U16x8 b) {
-    const U16x8 t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
+// Eight (or sixteen) pixels `p` blended with the colour channels given, packed again.
+template <BlendFactor Src, BlendFactor Dst, bool Is565, class V>
+[[gnu::always_inline]] inline V Shade8(const V& cr, const V& cg, const V& cb, const V& p) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    V er{}, eg{}, eb{};
+    if constexpr (kReadsDest) {
+        Widen<Is565>(p, er, eg, eb);
+    }
+    const V nr = Min255(Term<Src>(cr, er) + Term<Dst>(er, er));
+    const V ng = Min255(Term<Src>(cg, eg) + Term<Dst>(eg, eg));
+    const V nb = Min255(Term<Src>(cb, eb) + Term<Dst>(eb, eb));
+    if constexpr (Is565) {
+        return ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
+    } else {
+        return ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
+    }
 }
 
-template <BlendFactor F>
-[[gnu::always_inline]] inline U16x8 Term8(U16x8 value, U16x8 dest) {
-    if constexpr (F == BlendFactor::Zero) {
-        return U16x8{};
-    } else if constexpr (F == BlendFactor::One) {
-        return value;
-    } else {
-        return Mul255x8(value, dest);
-    }
+// Lanes from `n` on keep the pixels they read.
+template <class V>
+[[gnu::always_inline]] inline V KeepPast(const V& packed, const V& read, int n) {
+    return LaneNumbers<V>() >= static_cast<std::uint16_t>(n) ? read : packed;
 }
 
 // The span in groups of eight pixels; returns how many pixels it drew, the rest are left
@@ -300,7 +373,6 @@ template <BlendFactor F>
 // written back unchanged.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
-    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     if (room < 8) {
         return 0;
     }
@@ -309,38 +381,12 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
     // Stops where no whole group fits before the row's end; the caller draws the rest.
     for (; i < s.n && i + 8 <= room; i += 8) {
         std::uint16_t* group = out + i;
-        const U16x8 cr = Channels8(r, s.dr), cg = Channels8(g, s.dg), cb = Channels8(b, s.db);
-        U16x8 er{}, eg{}, eb{};
         U16x8 p;
         std::memcpy(&p, group, sizeof p);
-        if constexpr (kReadsDest) {
-            if constexpr (Is565) {
-                const U16x8 r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
-                er = (r5 << 3) | (r5 >> 2);
-                eg = (g6 << 2) | (g6 >> 4);
-                eb = (b5 << 3) | (b5 >> 2);
-            } else {
-                const U16x8 r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
-                er = (r5 << 3) | (r5 >> 2);
-                eg = (g5 << 3) | (g5 >> 2);
-                eb = (b5 << 3) | (b5 >> 2);
-            }
-        }
-        const U16x8 nr = Min255(Term8<Src>(cr, er) + Term8<Dst>(er, er));
-        const U16x8 ng = Min255(Term8<Src>(cg, eg) + Term8<Dst>(eg, eg));
-        const U16x8 nb = Min255(Term8<Src>(cb, eb) + Term8<Dst>(eb, eb));
-        U16x8 packed;
-        if constexpr (Is565) {
-            packed = ((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3);
-        } else {
-            packed = ((nr >> 3) << 10) | ((ng >> 3) << 5) | (nb >> 3);
-        }
+        U16x8 packed =
+            Shade8<Src, Dst, Is565>(Channels8(r, s.dr), Channels8(g, s.dg), Channels8(b, s.db), p);
         if (s.n - i < 8) {
-            // Lanes past the span keep the pixels they read.
-            const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-            const U16x8 keep = reinterpret_cast<U16x8>(
-                static_cast<I16x8>(lanes >= static_cast<std::uint16_t>(s.n - i)));
-            packed = (packed & ~keep) | (p & keep);
+            packed = KeepPast(packed, p, s.n - i);
         }
         std::memcpy(group, &packed, sizeof packed);
         r += 8 * s.dr;
@@ -355,23 +401,478 @@ int UntexturedSpan8(std::uint16_t* out, const SpanStart& s, int room) {
 // general loop below, pixel for pixel.
 template <BlendFactor Src, BlendFactor Dst, bool Is565>
 void UntexturedSpan(std::uint16_t* out, const SpanStart& s, int room) {
-    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
     const int i0 = UntexturedSpan8<Src, Dst, Is565>(out, s, room);
     const int dr = static_cast<int>(s.dr), dg = static_cast<int>(s.dg), db = static_cast<int>(s.db);
     int r = static_cast<int>(s.r) + i0 * dr, g = static_cast<int>(s.g) + i0 * dg,
         b = static_cast<int>(s.b) + i0 * db;
     for (int i = i0; i < s.n; ++i) {
-        const int cr = Channel32(r), cg = Channel32(g), cb = Channel32(b);
-        int er = 0, eg = 0, eb = 0;
-        if constexpr (kReadsDest) {
-            Unpack32<Is565>(out[i], er, eg, eb);
-        }
-        out[i] = Pack32<Is565>(std::min(255, Term32<Src>(cr, er) + Term32<Dst>(er, er)),
-                               std::min(255, Term32<Src>(cg, eg) + Term32<Dst>(eg, eg)),
-                               std::min(255, Term32<Src>(cb, eb) + Term32<Dst>(eb, eb)));
+        out[i] = Shade1<Src, Dst, Is565>(Channel32(r), Channel32(g), Channel32(b), out[i]);
         r += dr;
         g += dg;
         b += db;
+    }
+}
+
+// An axis-aligned rectangle with corners on whole pixels, drawn as two untextured
+// triangles that split it along a diagonal: a cell of the light grid. Under the fill rule
+// its pixels are those with centres in [x0, x1) x [y0, y1), and the diagonal's edge
+// equation, taken from the first triangle, parts each row between the two. Each
+// triangle's channels are affine in the pixel position with 16.16 gradients that are
+// whole multiples of 256 (checked when matching; cells of up to 256 pixels in powers of
+// two give them); the general set-up computes such planes without rounding, so these
+// values are the ones its planes give.
+struct RectPair {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Edge diagonal;  // the first triangle's
+    // Per triangle and channel (r, g, b): the 16.16 value at (x0, y0) and its gradients.
+    std::int64_t at[2][3]{}, gx[2][3]{}, gy[2][3]{};
+};
+
+constexpr float kMaxRectCoordinate = 32768.0f;
+
+[[gnu::always_inline]] inline bool WholePixel(const TLVertex& v, std::int64_t& x, std::int64_t& y) {
+    if (!(std::fabs(v.x) <= kMaxRectCoordinate && std::fabs(v.y) <= kMaxRectCoordinate)) {
+        return false;
+    }
+    const int ix = static_cast<int>(v.x), iy = static_cast<int>(v.y);
+    x = ix;
+    y = iy;
+    return static_cast<float>(ix) == v.x && static_cast<float>(iy) == v.y;
+}
+
+// One triangle of a pair: drawn (not culled), with positive winding, its vertices three
+// corners of one rectangle, and exact channel gradients.
+struct RectHalf {
+    const TLVertex* v[3];
+    std::int64_t x[3], y[3], area;
+};
+
+[[gnu::always_inline]] inline bool MatchHalf(const TLVertex& a, const TLVertex& b,
+                                             const TLVertex& c, CullMode cull, RectHalf& h) {
+    h.v[0] = &a;
+    h.v[1] = &b;
+    h.v[2] = &c;
+    for (int i = 0; i < 3; ++i) {
+        if (!WholePixel(*h.v[i], h.x[i], h.y[i])) {
+            return false;
+        }
+    }
+    h.area = (h.x[1] - h.x[0]) * (h.y[2] - h.y[0]) - (h.y[1] - h.y[0]) * (h.x[2] - h.x[0]);
+    if (h.area == 0 || (h.area < 0 && cull == CullMode::CounterClockwise) ||
+        (h.area > 0 && cull == CullMode::Clockwise)) {
+        return false;
+    }
+    if (h.area < 0) {
+        std::swap(h.v[1], h.v[2]);
+        std::swap(h.x[1], h.x[2]);
+        std::swap(h.y[1], h.y[2]);
+        h.area = -h.area;
+    }
+    return true;
+}
+
+// a / b when b (> 0) divides a; cells of powers of two take no division.
+bool ExactQuotient(std::int64_t a, std::int64_t b, std::int64_t& q) {
+    if ((b & (b - 1)) == 0) {
+        const std::int64_t mask = b - 1;
+        q = a >> std::countr_zero(static_cast<std::uint64_t>(b));
+        return (a & mask) == 0;
+    }
+    q = a / b;
+    return a % b == 0;
+}
+
+bool MatchRectPair(const TLVertex* const t[6], CullMode cull, RectPair& out) {
+    RectHalf h[2];
+    if (!MatchHalf(*t[0], *t[1], *t[2], cull, h[0]) ||
+        !MatchHalf(*t[3], *t[4], *t[5], cull, h[1])) {
+        return false;
+    }
+    const std::int64_t x0 = std::min({h[0].x[0], h[0].x[1], h[0].x[2]});
+    const std::int64_t x1 = std::max({h[0].x[0], h[0].x[1], h[0].x[2]});
+    const std::int64_t y0 = std::min({h[0].y[0], h[0].y[1], h[0].y[2]});
+    const std::int64_t y1 = std::max({h[0].y[0], h[0].y[1], h[0].y[2]});
+    // Each half holds three corners, and the corners they lack lie opposite each other.
+    int missing[2];
+    for (int k = 0; k < 2; ++k) {
+        int corners = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bool left = h[k].x[i] == x0, top = h[k].y[i] == y0;
+            if ((!left && h[k].x[i] != x1) || (!top && h[k].y[i] != y1)) {
+                return false;
+            }
+            corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+        }
+        // The corner left out of three (bit 0 top left, 1 top right, 2 bottom left, 3
+        // bottom right), or -1.
+        static constexpr int kLeftOut[16] = {-1, -1, -1, -1, -1, -1, -1, 3,
+                                             -1, -1, -1, 2,  -1, 1,  0,  -1};
+        missing[k] = kLeftOut[corners];
+        if (missing[k] < 0) {
+            return false;
+        }
+    }
+    if ((missing[0] ^ missing[1]) != 3) {
+        return false;
+    }
+    out.x0 = static_cast<int>(x0);
+    out.y0 = static_cast<int>(y0);
+    out.x1 = static_cast<int>(x1);
+    out.y1 = static_cast<int>(y1);
+    for (int k = 0; k < 2; ++k) {
+        const RectHalf& t = h[k];
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            std::int64_t a[3];
+            for (int i = 0; i < 3; ++i) {
+                a[i] = (t.v[i]->diffuse >> shift) & 0xFF;
+            }
+            const std::int64_t nx =
+                (a[1] - a[0]) * (t.y[2] - t.y[0]) - (a[2] - a[0]) * (t.y[1] - t.y[0]);
+            const std::int64_t ny =
+                (a[2] - a[0]) * (t.x[1] - t.x[0]) - (a[1] - a[0]) * (t.x[2] - t.x[0]);
+            // Gradients in whole 1/256 steps, so that 16-bit lanes hold the values.
+            if (!ExactQuotient(nx * 256, t.area, out.gx[k][c]) ||
+                !ExactQuotient(ny * 256, t.area, out.gy[k][c])) {
+                return false;
+            }
+            out.gx[k][c] *= 256;
+            out.gy[k][c] *= 256;
+            out.at[k][c] =
+                a[0] * 65536 + out.gx[k][c] * (x0 - t.x[0]) + out.gy[k][c] * (y0 - t.y[0]);
+        }
+    }
+    std::int64_t sx[3], sy[3];
+    for (int i = 0; i < 3; ++i) {
+        sx[i] = h[0].x[i] * 256;
+        sy[i] = h[0].y[i] * 256;
+    }
+    Edge edges[3];
+    MakeEdges(sx, sy, edges);
+    for (const Edge& e : edges) {
+        if (e.ax != 0 && e.ay != 0) {
+            out.diagonal = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Draws a matched pair row by row, eight pixels at a time where the row has room; each
+// pixel takes the channels of the triangle the diagonal gives it.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::target_clones("avx2", "default")]] void FillRectPair(const RectPair& r,
+                                                            const RasterTarget& target) {
+    const int xa = std::max(r.x0, 0), xb = std::min(r.x1, target.width) - 1;
+    const int ya = std::max(r.y0, 0), yb = std::min(r.y1, target.height) - 1;
+    if (xa > xb || ya > yb) {
+        return;
+    }
+    const Edge& e = r.diagonal;
+    // The first triangle holds px >= q (a left bound) or px <= q (a right bound).
+    const bool leftBound = e.ax > 0;
+    EdgeBound split;
+    const std::int64_t k = e.c + e.ay * ya;
+    if (leftBound) {
+        split.Start(e.ax - 1 - k, -e.ay, e.ax);
+    } else {
+        split.Start(k, e.ay, -e.ax);
+    }
+    const int n = xb - xa + 1;
+    const int room = target.width - xa;
+    // Values in 8.8 (the gradients are whole multiples of 256), computed modulo 2^16: a
+    // pixel's value lies in 0..255.5 inside its own triangle, where it comes out exact;
+    // lanes outside it are not used.
+    std::uint16_t gx[2][3], gy[2][3], start[2][3];
+    for (int t = 0; t < 2; ++t) {
+        for (int c = 0; c < 3; ++c) {
+            gx[t][c] = static_cast<std::uint16_t>(r.gx[t][c] >> 8);
+            gy[t][c] = static_cast<std::uint16_t>(r.gy[t][c] >> 8);
+            // The row's first value, with the channel rounding's half added.
+            start[t][c] = static_cast<std::uint16_t>(
+                (r.at[t][c] + r.gx[t][c] * (xa - r.x0) + r.gy[t][c] * (ya - r.y0) + 32768) >> 8);
+        }
+    }
+    // One group of pixels from pixel i of the row on, each from the triangle it lies in.
+    auto group = [&]<class V>(std::uint16_t* out, int i, int q) {
+        using Signed = typename SignedLanes<V>::Type;
+        const Signed at = reinterpret_cast<Signed>(LaneNumbers<V>()) + static_cast<std::int16_t>(i);
+        const auto bound = static_cast<std::int16_t>(q);
+        const V first = reinterpret_cast<V>(leftBound ? at >= bound : at <= bound);
+        V channel[3];
+        for (int c = 0; c < 3; ++c) {
+            const V a = LaneNumbers<V>() * gx[0][c] +
+                        static_cast<std::uint16_t>(start[0][c] + i * gx[0][c]);
+            const V b = LaneNumbers<V>() * gx[1][c] +
+                        static_cast<std::uint16_t>(start[1][c] + i * gx[1][c]);
+            channel[c] = ((a & first) | (b & ~first)) >> 8;
+        }
+        V p;
+        std::memcpy(&p, out + i, sizeof p);
+        V packed = Shade8<Src, Dst, Is565>(channel[0], channel[1], channel[2], p);
+        constexpr int kLanes = sizeof(V) / 2;
+        if (n - i < kLanes) {
+            packed = KeepPast(packed, p, n - i);
+        }
+        std::memcpy(out + i, &packed, sizeof packed);
+    };
+    for (int py = ya; py <= yb; ++py) {
+        const int q = static_cast<int>(std::clamp<std::int64_t>(split.q, xa - 1, xb + 1)) - xa;
+        split.Next();
+        std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + xa;
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            group.template operator()<U16x16>(out, i, q);
+        }
+        for (; i < n && i + 8 <= room; i += 8) {
+            group.template operator()<U16x8>(out, i, q);
+        }
+        for (; i < n; ++i) {
+            const int t = (leftBound ? i >= q : i <= q) ? 0 : 1;
+            int channel[3];
+            for (int c = 0; c < 3; ++c) {
+                channel[c] = static_cast<std::uint16_t>(start[t][c] + i * gx[t][c]) >> 8;
+            }
+            out[i] = Shade1<Src, Dst, Is565>(channel[0], channel[1], channel[2], out[i]);
+        }
+        for (int t = 0; t < 2; ++t) {
+            for (int c = 0; c < 3; ++c) {
+                start[t][c] = static_cast<std::uint16_t>(start[t][c] + gy[t][c]);
+            }
+        }
+    }
+}
+
+using RectFillFunction = void (*)(const RectPair&, const RasterTarget&);
+
+template <BlendFactor Src, BlendFactor Dst>
+RectFillFunction PickRectFormat(PixelFormat16 format) {
+    return format == PixelFormat16::Rgb565 ? &FillRectPair<Src, Dst, true>
+                                           : &FillRectPair<Src, Dst, false>;
+}
+
+template <BlendFactor Src>
+RectFillFunction PickRectDest(BlendFactor dst, PixelFormat16 format) {
+    switch (dst) {
+        case BlendFactor::Zero:
+            return PickRectFormat<Src, BlendFactor::Zero>(format);
+        case BlendFactor::One:
+            return PickRectFormat<Src, BlendFactor::One>(format);
+        case BlendFactor::DestColor:
+            return PickRectFormat<Src, BlendFactor::DestColor>(format);
+    }
+    return nullptr;
+}
+
+// The pair drawer for an untextured state; none for a textured one.
+RectFillFunction PickRectFill(const RasterState& state, PixelFormat16 format) {
+    if (state.texture) {
+        return nullptr;
+    }
+    switch (state.srcBlend) {
+        case BlendFactor::Zero:
+            return PickRectDest<BlendFactor::Zero>(state.dstBlend, format);
+        case BlendFactor::One:
+            return PickRectDest<BlendFactor::One>(state.dstBlend, format);
+        case BlendFactor::DestColor:
+            return PickRectDest<BlendFactor::DestColor>(state.dstBlend, format);
+    }
+    return nullptr;
+}
+
+// The span of each row of a triangle: each edge bounds it by its exact integer quotient,
+// stepped from row to row.
+class RowWalker {
+public:
+    explicit RowWalker(const Triangle& t) : t_(t) {
+        for (const Edge& e : t.edges) {
+            const std::int64_t k = e.c + e.ay * t.minY;
+            if (e.ax > 0) {
+                // ceil(-k / ax) = floor((ax - 1 - k) / ax); -k falls by ay a row.
+                lefts_[nLeft_++].Start(e.ax - 1 - k, -e.ay, e.ax);
+            } else if (e.ax < 0) {
+                rights_[nRight_++].Start(k, e.ay, -e.ax);
+            }
+        }
+    }
+    // Row py's span [x0, x1]; call it for every row from the top, in turn. False when the
+    // row is empty.
+    bool Next(int py, int& x0, int& x1) {
+        std::int64_t left = t_.minX, right = t_.maxX;
+        for (int i = 0; i < nLeft_; ++i) {
+            left = std::max(left, lefts_[i].q);
+            lefts_[i].Next();
+        }
+        for (int i = 0; i < nRight_; ++i) {
+            right = std::min(right, rights_[i].q);
+            rights_[i].Next();
+        }
+        for (const Edge& e : t_.edges) {
+            if (e.ax == 0 && e.c + e.ay * py < 0) {
+                return false;  // a horizontal edge with the row on its outside
+            }
+        }
+        x0 = static_cast<int>(left);
+        x1 = static_cast<int>(right);
+        return left <= right;
+    }
+
+private:
+    const Triangle& t_;
+    EdgeBound lefts_[3], rights_[3];
+    int nLeft_ = 0, nRight_ = 0;
+};
+
+// Textured triangles whose texture runs along the axes (u moves with x only, v with y
+// only) in one colour, as the flame and corona quads do, sample with taps worked out once
+// per column and once per row.
+constexpr int kMaxAxisColumns = 1024;
+
+bool AxisTextured(const Triangle& t, const RasterTarget& target, const RasterTexture& texture) {
+    for (const Plane* p : {&t.r, &t.g, &t.b}) {
+        if (p->dx != 0 || p->dy != 0) {
+            return false;
+        }
+    }
+    return t.u.dy == 0 && t.v.dx == 0 && texture.format == target.format &&
+           t.maxX - t.minX < kMaxAxisColumns;
+}
+
+// The texel pair and weight of one coordinate, as SampleLinearMirror takes them.
+struct Tap {
+    int i0 = 0, i1 = 0, f = 0;
+};
+
+[[gnu::always_inline]] inline Tap TapAt(std::int64_t fixed, int size) {
+    const int i = static_cast<int>(std::clamp<std::int64_t>(fixed >> 16, -(1 << 28), 1 << 28));
+    return {MirrorIndex(i, size), MirrorIndex(i + 1, size), static_cast<int>((fixed >> 8) & 255)};
+}
+
+[[gnu::always_inline]] inline I32x8 Min8(const I32x8& a, int limit) {
+    return a > limit ? limit : a;
+}
+
+template <TextureOp Op, BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::target_clones("avx2", "default")]] void FillAxisTextured(const Triangle& t,
+                                                                const RasterTarget& target,
+                                                                const RasterTexture& texture) {
+    constexpr bool kReadsDest = Dst != BlendFactor::Zero || Src == BlendFactor::DestColor;
+    // The columns' taps, with a group's worth of harmless ones past the last.
+    // Both texels of a column lie in the pair at `at` and `at + 1` (they are equal or next to
+    // each other), so one 32-bit read fetches them: the first texel is the pair's low half
+    // (shift 0) or its high half (shift 16), and so is the second.
+    std::array<int, kMaxAxisColumns + 8> at, shift0, shift1, fx;
+    const int columns = t.maxX - t.minX + 1;
+    const bool pairs = texture.width >= 2;
+    for (int i = 0; i < columns + 8; ++i) {
+        const Tap tap = i < columns ? TapAt(t.u.base + t.u.dx * i, texture.width) : Tap{};
+        const auto k = static_cast<std::size_t>(i);
+        at[k] = pairs ? std::min({tap.i0, tap.i1, texture.width - 2}) : tap.i0;
+        shift0[k] = tap.i0 == at[k] ? 0 : 16;
+        shift1[k] = tap.i1 == at[k] ? 0 : 16;
+        fx[k] = tap.f;
+    }
+    const int diffuse[3] = {ChannelOf(t.r.base), ChannelOf(t.g.base), ChannelOf(t.b.base)};
+    const I32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    RowWalker rows(t);
+    for (int py = t.minY; py <= t.maxY; ++py) {
+        int x0 = 0, x1 = 0;
+        if (!rows.Next(py, x0, x1)) {
+            continue;
+        }
+        const Tap ty = TapAt(t.PlaneAt(t.v, x0, py), texture.height);
+        const std::uint16_t* row0 =
+            texture.texels + static_cast<std::ptrdiff_t>(ty.i0) * texture.pitch;
+        const std::uint16_t* row1 =
+            texture.texels + static_cast<std::ptrdiff_t>(ty.i1) * texture.pitch;
+        std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
+        const int n = x1 - x0 + 1;
+        const int room = target.width - x0;
+        int i = 0;
+        // Whole groups of eight while the row has room for them; the rest pixel by pixel.
+        for (; i < n && i + 8 <= room; i += 8) {
+            const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
+            I32x8 a, b, c, d, wx;
+            std::memcpy(&wx, &fx[column], sizeof wx);
+            if (pairs) {
+                I32x8 top, bottom, s0, s1;
+                for (int l = 0; l < 8; ++l) {
+                    const int k = at[column + static_cast<std::size_t>(l)];
+                    std::uint32_t pair0, pair1;
+                    std::memcpy(&pair0, row0 + k, sizeof pair0);
+                    std::memcpy(&pair1, row1 + k, sizeof pair1);
+                    top[l] = static_cast<std::int32_t>(pair0);
+                    bottom[l] = static_cast<std::int32_t>(pair1);
+                }
+                std::memcpy(&s0, &shift0[column], sizeof s0);
+                std::memcpy(&s1, &shift1[column], sizeof s1);
+                // Little-endian: the texel at `at` is the low half.
+                a = (top >> s0) & 0xFFFF;
+                b = (top >> s1) & 0xFFFF;
+                c = (bottom >> s0) & 0xFFFF;
+                d = (bottom >> s1) & 0xFFFF;
+            } else {
+                a = b = I32x8{} + row0[0];
+                c = d = I32x8{} + row1[0];
+            }
+            I32x8 tap[4][3];
+            Widen<Is565>(a, tap[0][0], tap[0][1], tap[0][2]);
+            Widen<Is565>(b, tap[1][0], tap[1][1], tap[1][2]);
+            Widen<Is565>(c, tap[2][0], tap[2][1], tap[2][2]);
+            Widen<Is565>(d, tap[3][0], tap[3][1], tap[3][2]);
+            U16x8 p;
+            std::memcpy(&p, out + x0 + i, sizeof p);
+            const I32x8 dest = __builtin_convertvector(p, I32x8);
+            I32x8 e[3]{};
+            if constexpr (kReadsDest) {
+                Widen<Is565>(dest, e[0], e[1], e[2]);
+            }
+            I32x8 result[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const I32x8 top = tap[0][ch] * (256 - wx) + tap[1][ch] * wx;
+                const I32x8 bottom = tap[2][ch] * (256 - wx) + tap[3][ch] * wx;
+                const I32x8 texel = (top * (256 - ty.f) + bottom * ty.f + 32768) >> 16;
+                I32x8 colour;
+                if constexpr (Op == TextureOp::Modulate4x) {
+                    colour = Min8(Mul255Fast(texel * 4, I32x8{} + diffuse[ch]), 255);
+                } else {
+                    colour = Mul255Fast(texel, I32x8{} + diffuse[ch]);
+                }
+                result[ch] = Min8(Term<Src>(colour, e[ch]) + Term<Dst>(e[ch], e[ch]), 255);
+            }
+            I32x8 packed;
+            if constexpr (Is565) {
+                packed = ((result[0] >> 3) << 11) | ((result[1] >> 2) << 5) | (result[2] >> 3);
+            } else {
+                packed = ((result[0] >> 3) << 10) | ((result[1] >> 3) << 5) | (result[2] >> 3);
+            }
+            packed = lanes < n - i ? packed : dest;
+            const U16x8 pixels = __builtin_convertvector(packed, U16x8);
+            std::memcpy(out + x0 + i, &pixels, sizeof pixels);
+        }
+        for (; i < n; ++i) {
+            const std::size_t column = static_cast<std::size_t>(x0 + i - t.minX);
+            const int k0 = at[column] + shift0[column] / 16, k1 = at[column] + shift1[column] / 16;
+            const int wx = fx[column];
+            const Rgb s00 = Unpack(row0[k0], texture.format),
+                      s10 = Unpack(row0[k1], texture.format);
+            const Rgb s01 = Unpack(row1[k0], texture.format),
+                      s11 = Unpack(row1[k1], texture.format);
+            auto mix = [wx, wy = ty.f](int p, int q, int r, int s) {
+                const int top = p * (256 - wx) + q * wx;
+                const int bottom = r * (256 - wx) + s * wx;
+                return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+            };
+            const Rgb texel{mix(s00.r, s10.r, s01.r, s11.r), mix(s00.g, s10.g, s01.g, s11.g),
+                            mix(s00.b, s10.b, s01.b, s11.b)};
+            const Rgb colour = ApplyTextureOp(Op, texel, {diffuse[0], diffuse[1], diffuse[2]});
+            std::uint16_t& pixel = out[x0 + i];
+            Rgb dest;
+            if constexpr (kReadsDest) {
+                dest = Unpack(pixel, target.format);
+            }
+            pixel = Pack(Blend(Src, Dst, colour, dest), target.format);
+        }
     }
 }
 
@@ -385,36 +886,22 @@ void FillTriangle(const Triangle& t, const RasterTarget& target, const RasterTex
     // take the general loop: their cost is the bilinear sample, which a 32-bit version
     // does not make cheaper.
     const bool fitsFastPath = !Textured && PlanesFit(t, {&t.r, &t.g, &t.b});
-    EdgeBound lefts[3], rights[3];
-    int nLeft = 0, nRight = 0;
-    for (const Edge& e : t.edges) {
-        const std::int64_t k = e.c + e.ay * t.minY;
-        if (e.ax > 0) {
-            // ceil(-k / ax) = floor((ax - 1 - k) / ax); -k falls by ay a row.
-            lefts[nLeft++].Start(e.ax - 1 - k, -e.ay, e.ax);
-        } else if (e.ax < 0) {
-            rights[nRight++].Start(k, e.ay, -e.ax);
+    if constexpr (Textured) {
+        if (AxisTextured(t, target, *texture)) {
+            if (format == PixelFormat16::Rgb565) {
+                FillAxisTextured<Op, Src, Dst, true>(t, target, *texture);
+            } else {
+                FillAxisTextured<Op, Src, Dst, false>(t, target, *texture);
+            }
+            return;
         }
     }
+    RowWalker rows(t);
     for (int py = t.minY; py <= t.maxY; ++py) {
-        std::int64_t left = t.minX, right = t.maxX;
-        for (int i = 0; i < nLeft; ++i) {
-            left = std::max(left, lefts[i].q);
-            lefts[i].Next();
-        }
-        for (int i = 0; i < nRight; ++i) {
-            right = std::min(right, rights[i].q);
-            rights[i].Next();
-        }
-        for (const Edge& e : t.edges) {
-            if (e.ax == 0 && e.c + e.ay * py < 0) {
-                right = left - 1;  // a horizontal edge with the row on its outside
-            }
-        }
-        if (left > right) {
+        int x0 = 0, x1 = 0;
+        if (!rows.Next(py, x0, x1)) {
             continue;
         }
-        const int x0 = static_cast<int>(left), x1 = static_cast<int>(right);
         std::int64_t r = t.PlaneAt(t.r, x0, py), g = t.PlaneAt(t.g, x0, py),
                      b = t.PlaneAt(t.b, x0, py);
         std::int64_t u = 0, v = 0;
@@ -502,12 +989,28 @@ int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
     if (!fill) {
         return 0;
     }
-    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const raster::RectFillFunction fillRect = raster::PickRectFill(state, target.format);
+    std::size_t i = 0;
+    while (i + 2 < indices.size()) {
+        // Two triangles that make a rectangle are drawn together.
+        if (fillRect && i + 5 < indices.size()) {
+            const TLVertex* pair[6];
+            for (std::size_t k = 0; k < 6; ++k) {
+                pair[k] = &vertices[indices[i + k]];
+            }
+            raster::RectPair rect;
+            if (raster::MatchRectPair(pair, state.cull, rect)) {
+                fillRect(rect, target);
+                i += 6;
+                continue;
+            }
+        }
         raster::Triangle t;
         if (raster::SetupTriangle(vertices[indices[i]], vertices[indices[i + 1]],
                                   vertices[indices[i + 2]], state, target, t)) {
             fill(t, target, state.texture);
         }
+        i += 3;
     }
     return 1;
 }

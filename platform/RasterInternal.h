@@ -121,6 +121,9 @@ struct Triangle {
     }
 };
 
+// The edge equations of a triangle with positive area, vertices in 1/256 pixel.
+void MakeEdges(const std::int64_t x[3], const std::int64_t y[3], Edge edges[3]);
+
 // Sets up one triangle; false when it is culled, empty, off the target or out of range.
 bool SetupTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
                    const RasterState& state, const RasterTarget& target, Triangle& out);

@@ -22,6 +22,7 @@ struct Session {
 
 Session session;
 FrameCaptureHook captureHook;
+StateReportHook reportHook;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -176,11 +177,11 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
                 return Fail(error, lineNo, "unexpected text after the command");
             ev.kind = command == "close" ? K::Close : K::Quit;
             out.events.push_back(ev);
-        } else if (command == "capture") {
+        } else if (command == "capture" || command == "report") {
             ev.text = std::string(Trim(args));
             if (ev.text.empty())
                 return Fail(error, lineNo, "expected a file name");
-            ev.kind = K::Capture;
+            ev.kind = command == "capture" ? K::Capture : K::Report;
             out.events.push_back(ev);
         } else {
             return Fail(error, lineNo, "unknown command '" + std::string(command) + "'");
@@ -240,6 +241,8 @@ std::vector<ScriptEvent> TakeScriptFrameEvents() {
         const ScriptEvent& ev = events[session.next++];
         if (ev.kind == ScriptEvent::Kind::Capture) {
             CaptureFrameToPng(ev.text);
+        } else if (ev.kind == ScriptEvent::Kind::Report) {
+            AppendStateReport(ev.text);
         } else {
             out.push_back(ev);
         }
@@ -283,6 +286,24 @@ bool CaptureFrameToPng(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void SetStateReportHook(StateReportHook hook) {
+    reportHook = std::move(hook);
+}
+
+bool AppendStateReport(const std::string& path) {
+    std::string line = "frame " + std::to_string(session.frame) + ":";
+    if (reportHook)
+        line += " " + reportHook();
+    line += "\n";
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        std::fprintf(stderr, "report: can't write %s\n", path.c_str());
+    return ok;
 }
 
 }  // namespace platform

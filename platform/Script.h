@@ -34,6 +34,7 @@ struct ScriptEvent {
         Close,    // the window's close button
         Quit,     // a quit request from outside (as SIGTERM gives)
         Capture,  // text holds the PNG file name
+        Report,   // text holds the file the state line is appended to
     };
     std::uint32_t frame = 0;
     Kind kind = Kind::Close;
@@ -66,7 +67,8 @@ bool ScriptedSessionActive();
 // The frame the session is in (0 for the first frame).
 std::uint32_t ScriptFrame();
 // Removes and returns the events of the current frame that were not yet taken, captures
-// excluded: those are carried out here, in script order, before the events are returned.
+// and reports excluded: those are carried out here, in script order, before the events
+// are returned.
 std::vector<ScriptEvent> TakeScriptFrameEvents();
 // Ends the current frame: the frame number goes up by one and the clock by the step.
 void EndScriptFrame();
@@ -84,5 +86,14 @@ void SetFrameCaptureHook(FrameCaptureHook hook);
 RgbaImage CaptureFrame();
 // Saves CaptureFrame() as a PNG file; false (reason on stderr) when it cannot be written.
 bool CaptureFrameToPng(const std::string& path);
+
+// The program's state as one line of text (what a test of a whole run wants to check);
+// called on the window thread, from inside PollEvent, only when a report is due.
+using StateReportHook = std::function<std::string()>;
+// Installs the hook (an empty function removes it).
+void SetStateReportHook(StateReportHook hook);
+// Appends "frame N: " and the hook's line (nothing after the colon without a hook) to the
+// file; false (reason on stderr) when it cannot be written.
+bool AppendStateReport(const std::string& path);
 
 }  // namespace platform

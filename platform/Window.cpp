@@ -291,6 +291,7 @@ std::vector<SDL_Event> ToSdlEvents(const ScriptEvent& s) {
             out.push_back(e);
             break;
         case ScriptEvent::Kind::Capture:
+        case ScriptEvent::Kind::Report:
             break;  // carried out by the script module
     }
     return out;

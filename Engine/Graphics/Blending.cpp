@@ -7,7 +7,16 @@ std::uint32_t RgbTo16Green[256];
 std::uint32_t RgbTo16Blue[256];
 std::uint32_t Color16To32[65536];
 
+namespace {
+int tablesFormat555 = 0;
+}  // namespace
+
+int ColorTablesFormat555() {
+    return tablesFormat555;
+}
+
 void BuildColorTables(int is555) {
+    tablesFormat555 = is555 ? 1 : 0;
     for (std::uint32_t i = 0; i < 256; ++i) {
         if (is555) {
             RgbTo16Red[i] = (i & ~7u) << 7;

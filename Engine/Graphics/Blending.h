@@ -16,6 +16,9 @@ extern std::uint32_t Color16To32[65536];
 
 // Fills the tables for 5-5-5 (is555 set) or 5-6-5.
 void BuildColorTables(int is555);
+// The format of the last BuildColorTables: 1 for 5-5-5, 0 for 5-6-5. Code that packs and
+// unpacks by shifts in place of the tables follows it.
+int ColorTablesFormat555();
 
 // 0x00RRGGBB to a display pixel.
 inline std::uint16_t RgbTo16(std::uint32_t colour) {

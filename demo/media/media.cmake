@@ -35,7 +35,7 @@ endforeach()
 
 # Sound samples: file name and recipe.
 foreach(sound fireball bat frog ghost spider blockshow blockblow blockhit teleport splash
-              pickup cash chain gulls wave)
+              pickup cash chain chain2 gulls wave)
   add_custom_command(
     OUTPUT ${KR2_DEMO_GENERATED_DIR}/Sound/${sound}.ogg
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KR2_DEMO_GENERATED_DIR}/Sound

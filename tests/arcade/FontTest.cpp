@@ -414,10 +414,10 @@ TEST_F(FontFake, DemoFontsLoadEveryGlyph) {
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     Font* big = FindFont("big");
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(Declared(*big), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(Declared(*big), "!-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     ASSERT_TRUE(LoadingFont);
     EXPECT_EQ(Declared(*LoadingFont), "AB");
-    ASSERT_EQ(GlyphMaterialHandles.size(), 38u);
+    ASSERT_EQ(GlyphMaterialHandles.size(), 40u);
     for (int h : GlyphMaterialHandles) {
         EXPECT_GE(h, 0);
     }

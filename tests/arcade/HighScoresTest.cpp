@@ -305,6 +305,28 @@ TEST_F(ScoreFiles, AProcessBeforeAnyLevelIsSkipped) {
     EXPECT_TRUE(TextList.Empty());
 }
 
+// A pack file named in another case ("Pack2.xml.lev") gives "Pack2.hs": it reads, counts
+// and saves into the "pack2.hs" the defaults wrote, and a long name is used whole.
+TEST_F(ScoreFiles, ScoreFileNamesIgnoreCaseAndAreKeptWhole) {
+    WriteDefaultScoreFiles();
+    EXPECT_TRUE(ScoreFileExists("PACK2.HS"));
+    SetScoreFileName("Pack2.hs");
+    PlayerList.current->score = 9000;
+    AddScoreProcess(0);
+    Activate();
+    Press('Z');
+    Press(0x0D);
+    EXPECT_STREQ(Read("pack2.hs")[0].name, "Z");
+    EXPECT_FALSE(testsupport::FileExists(dir / "Pack2.hs")) << "no second file";
+
+    const std::string longName = "pack" + std::string(150, 'q') + ".hs";
+    SetScoreFileName(longName);
+    EXPECT_EQ(ScoreFileName, longName);
+    ScoreTable t = DefaultScoreTable();
+    ASSERT_EQ(WriteScoreFile(ScoreFileName.c_str(), t), 1);
+    EXPECT_TRUE(testsupport::FileExists(dir / longName));
+}
+
 TEST_F(ScoreFiles, AnUnwritableFileLosesTheEntryQuietly) {
     SetScoreFileName("nofolder/pack1.hs");
     PlayerList.current->score = 10;

@@ -380,3 +380,35 @@ TEST_F(PowerUps, CaptureAfterSpinnerMakesOneCaptureShotAndTheSpinnersGoOn) {
 }
 
 }  // namespace
+
+// Between them the demo's levels drop every power-up, each in a capsule model of its own
+// level's registry, the weapons with their bullets.
+TEST_F(PowerUps, TheDemoLevelsDropEveryPowerUpInARegisteredCapsule) {
+    std::map<int, int> dropped;
+    for (const char* level : {"level1.xml", "level2.xml", "level3.xml"}) {
+        ResetPowerUpDefs();
+        if (!LoadDemoConfig(level))
+            GTEST_SKIP() << "demo data not built";
+        ASSERT_FALSE(StageList.Empty()) << level;
+        for (const auto& [id, n] : BagCounts(*StageList.first)) dropped[id] += n;
+        for (int id = 1; id < kPowerUpDefCount; ++id) {
+            if (id == 12 || id == 13)
+                continue;
+            const PowerUpDef& def = PowerUpDefs[id];
+            EXPECT_EQ(def.id, id) << level;
+            ASSERT_GE(def.model, 0) << level << " " << id;
+            EXPECT_NE(ModelRegistry[def.model].name.find("capsule"), std::string::npos);
+            EXPECT_NE(def.text[0], '\0') << level << " " << id;
+            EXPECT_STREQ(def.fontName, "power");
+            ASSERT_NE(FindFont(def.fontName), nullptr) << level;
+        }
+        for (int weapon : {POWER_UP_CAPTURE, POWER_UP_SPINNER, POWER_UP_FIREBALL,
+                           POWER_UP_GUIDED_ROCKETS, POWER_UP_RAILGUN, POWER_UP_BURST_BOMB})
+            EXPECT_GE(PowerUpDefs[weapon].bulletModel, 0) << level << " " << weapon;
+        for (const char* carried : {"link", "mace", "atomr", "atomg", "atomb"})
+            EXPECT_GE(FindModel(carried), 0) << level << " " << carried;
+        ClearConfiguration();
+    }
+    EXPECT_EQ(dropped.size(), 19u);
+    EXPECT_EQ(dropped.count(0) + dropped.count(12) + dropped.count(13), 0u);
+}

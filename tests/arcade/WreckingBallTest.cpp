@@ -114,6 +114,25 @@ TEST_F(CarriedWeapons, AShipWithoutARadiusKeepsItsChainAtItsSideWithoutNaN) {
     EXPECT_NEAR(Distance(Mace(ship), ship), 0.0f, 1e-5f);
 }
 
+// A link just below the line to the right of its neighbour points at 360.0 degrees, which
+// the tables read as 0.
+TEST_F(CarriedWeapons, ALinkAtThreeHundredSixtyDegreesReadsInsideTheTables) {
+    PlayerShip& ship = NewShip(0.5f);
+    CatchChain(ship);
+    ASSERT_EQ(VectorAngleDeg(1.0f, -1e-9f), 360.0f);
+    ChainLink& link = *ship.children.first->next;
+    ChainLink& following = *link.next;
+    *link.posX = 1.0f;
+    *link.posY = -1e-9f;
+    *following.posX = 0.0f;
+    *following.posY = 5e-10f;
+    link.speed[0] = 0.0f;
+    link.speed[1] = 5.0f * Gravity;  // this tick's fall leaves it where it is
+    link.Update();
+    EXPECT_TRUE(std::isfinite(*link.posX) && std::isfinite(*link.posY));
+    EXPECT_NEAR(*link.posX, kLinkRadius, 1e-3f) << "one radius from each neighbour, between";
+}
+
 TEST_F(CarriedWeapons, AtomsComeInThreesWithTheirOwnTilts) {
     const int models[] = {FindModel("atomr", "atomr.mdl"), FindModel("atomg", "atomg.mdl"),
                           FindModel("atomb", "atomb.mdl")};

@@ -190,24 +190,26 @@ TEST_F(PelliwhirlRun, AnUnreadableHomeConfigurationEndsTheProgramWithABox) {
     }
 }
 
-// The first demo level played with the keys: F1 at home, fire held while the ship sweeps
-// left and right under the drones. Frames are captured every 10 frames of the wave and
-// judged by their colours: the orange of the drones' explosions and the yellow of the score
-// popups, the cyan lives glyphs at the top right, the grey ship in the bottom band. Fire is
-// let go at the end so the last shots can leave and the wave ends; the loader then reads the
-// second level.
+// The first demo level played with the keys: F1 at home, F1 again on the pack table for the
+// first pack, fire held while the ship sweeps left and right under the drones. Frames are
+// captured every 10 frames of the wave and judged by their colours: the orange of the
+// drones' explosions and the yellow of the score popups, the cyan lives glyphs at the top
+// right, the grey ship in the bottom band. Fire is let go at the end so the last shots can
+// leave and the wave ends; the loader then reads the second level.
 TEST_F(PelliwhirlRun, TheFirstLevelIsPlayedToItsEndAndTheNextLevelFollows) {
-    std::string script = "100 keydown F1\n104 keyup F1\n250 keydown Space\n1000 keyup Space\n";
+    // The pack table comes between the home screen and the first level.
+    const int o = 100;
+    std::string script = "100 keydown F1\n104 keyup F1\n200 press F1\n";
+    const auto at = [o](int frame) { return std::to_string(frame + o); };
+    script += at(250) + " keydown Space\n" + at(1000) + " keyup Space\n";
     for (int f = 300; f < 1000; f += 260) {
-        script += std::to_string(f) + " keydown Left\n" + std::to_string(f + 40) + " keyup Left\n";
-        script += std::to_string(f + 60) + " keydown Right\n" + std::to_string(f + 140) +
-                  " keyup Right\n";
-        script +=
-            std::to_string(f + 160) + " keydown Left\n" + std::to_string(f + 200) + " keyup Left\n";
+        script += at(f) + " keydown Left\n" + at(f + 40) + " keyup Left\n";
+        script += at(f + 60) + " keydown Right\n" + at(f + 140) + " keyup Right\n";
+        script += at(f + 160) + " keydown Left\n" + at(f + 200) + " keyup Left\n";
     }
     for (int f = 200; f <= 1000; f += 10)
-        script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
-    script += "1250 capture next.png\n1260 close\n";
+        script += at(f) + " capture f" + std::to_string(f) + ".png\n";
+    script += at(1250) + " capture next.png\n" + at(1260) + " close\n";
     ASSERT_EQ(RunScript(script), 0) << Output();
 
     using namespace e2e;
@@ -272,6 +274,123 @@ TEST_F(PelliwhirlRun, TheFirstLevelIsPlayedToItsEndAndTheNextLevelFollows) {
     ASSERT_EQ(next.width, 640);
     EXPECT_GT(CountPixels(next, 480, 0, 640, 30, isCyan), 0) << "the lives carry on";
     EXPECT_GT(CountPixels(next, 0, 0, 160, 30, isSoftYellow), 100) << "and so does the score";
+}
+
+// Lit glyph pixels of the high-score table's row `rank` (0..9) in the columns first to end
+// (by default those that only a name longer than the default names fills, 10 to 23): the
+// table is 40 columns of 0.36 arena units centred in the 640 x 480 window, row i at arena
+// y 2.0 - 0.75 i.
+int NameColumnPixels(const platform::RgbaImage& table, int rank, int first = 10, int end = 24) {
+    const double pixelsPerUnit = 480.0 / 11.549482;
+    const double y = 2.0 - 0.75 * rank;
+    const int top = int(240 - (y + 0.25) * pixelsPerUnit);
+    const int bottom = int(240 - (y - 0.25) * pixelsPerUnit);
+    const int left = int(320 + (-7.2 + 0.36 * first) * pixelsPerUnit);
+    const int right = int(320 + (-7.2 + 0.36 * end) * pixelsPerUnit);
+    // The row fonts are pale tints of white glyphs; the nebula behind them is saturated.
+    return e2e::CountPixels(table, left, top, right, bottom, [](std::uint32_t c) {
+        return std::max({e2e::R(c), e2e::G(c), e2e::B(c)}) > 170 &&
+               std::min({e2e::R(c), e2e::G(c), e2e::B(c)}) > 110;
+    });
+}
+
+// The second pack played to its end: F1 at home, F2 on the pack table, fire held while the
+// ship sweeps to and fro under the swarm. A killed alien drops a fireball capsule; the ship
+// catches one (its word flies across the screen) and fires fireballs from then on. Then the
+// ship is left to the aliens' shots until the game is over. Fire then leads to the high-score
+// screen, where the name is typed and saved into "pack2.hs", and the table of pack 2 shows
+// it. A second run shows the first pack's
+// table from the home screen (F2): its file and its rows are as the defaults made them.
+TEST_F(PelliwhirlRun, TheSecondPackIsPlayedToGameOverAndItsTableKeepsTheName) {
+    const std::string name = "SWARMPILOTNUMBERONE";  // 19 characters, the longest name
+    std::string script = "100 keydown F1\n104 keyup F1\n200 press F2\n300 keydown Space\n";
+    script += "400 keydown Right\n445 keyup Right\n";
+    for (int f = 450, k = 1; f < 1250; f += 95, ++k) {
+        const char* key = k % 2 ? "Left" : "Right";
+        script += std::to_string(f) + " keydown " + key + "\n" + std::to_string(f + 90) +
+                  " keyup " + key + "\n";
+    }
+    script += "1300 keyup Space\n";
+    for (int f = 400; f <= 1200; f += 20)
+        script += std::to_string(f) + " capture f" + std::to_string(f) + ".png\n";
+    // Ctrl fires: a shot or two while the last ship lives; once the game has been over for
+    // three seconds, a press leads to the high-score screen; name entry ignores it.
+    for (int f = 2150; f <= 2700; f += 25) script += std::to_string(f) + " press Left Ctrl\n";
+    int f = 2750;
+    for (char c : name) {
+        script += std::to_string(f) + " press " + c + "\n";
+        f += 2;
+    }
+    script += "2800 press Return\n3150 capture table.png\n3170 press Return\n3350 close\n";
+    ASSERT_EQ(RunScript(script), 0) << Output();
+    const std::string out = Output();
+    EXPECT_TRUE(Contains(out, "PROCESS_PACKS\n")) << out;
+    EXPECT_TRUE(Contains(out, "PROCESS_HIGH_SCORED\nLEVEL\nPROCESS_HIGH_SCORES_LIST\n")) << out;
+    EXPECT_FALSE(Contains(out, "could not be read")) << out;
+
+    // The catch: the power-up's word in the middle of the screen (after the wave's title has
+    // gone); before it the ship's shots are pale, after it orange fireballs rise.
+    using e2e::B;
+    using e2e::G;
+    using e2e::R;
+    const auto isWord = [](std::uint32_t c) { return R(c) > 200 && G(c) > 200 && B(c) < 150; };
+    const auto isFireball = [](std::uint32_t c) {
+        return R(c) > 180 && G(c) > 90 && G(c) < 200 && B(c) < 100 && R(c) - G(c) > 50;
+    };
+    int caught = -1, firstFireballs = -1, orangeBefore = 0;
+    for (int f = 400; f <= 1200; f += 20) {
+        const auto frame = Capture("f" + std::to_string(f) + ".png");
+        ASSERT_EQ(frame.width, 640) << f;
+        const int orange = e2e::CountPixels(frame, 0, 30, 640, 420, isFireball);
+        if (caught < 0 && e2e::CountPixels(frame, 100, 150, 540, 330, isWord) > 300)
+            caught = f;
+        if (caught < 0)
+            orangeBefore = std::max(orangeBefore, orange);
+        else if (firstFireballs < 0 && orange > 1200)
+            firstFireballs = f;
+    }
+    ASSERT_GT(caught, 0) << "a capsule was caught";
+    EXPECT_LT(orangeBefore, 600) << "no fireballs before the catch";
+    EXPECT_GT(firstFireballs, 0) << "fireballs after the catch at frame " << caught;
+    EXPECT_LT(firstFireballs, caught + 200);
+
+    // The name stands in the second pack's file, as pwdata shows it.
+    const auto scores =
+        testsupport::RunTool(testsupport::ToolPath("pwdata"), {"scores", runDir + "/pack2.hs"});
+    ASSERT_EQ(scores.status, 0) << scores.err;
+    const auto at = scores.out.find(name);
+    ASSERT_NE(at, std::string::npos) << scores.out;
+    EXPECT_TRUE(scores.out.starts_with("PACK 2 HIGH SCORES\n")) << scores.out;
+    const std::size_t lineStart = scores.out.rfind('\n', at) + 1;
+    const int rank = std::stoi(scores.out.substr(lineStart, 4)) - 1;
+    EXPECT_EQ(at - lineStart, 5u) << "the name from column 5";
+    const std::string row = scores.out.substr(lineStart, scores.out.find('\n', at) - lineStart);
+    EXPECT_GE(std::stoi(row.substr(37)), 1) << "the level reached, counted from the first";
+    EXPECT_GE(std::stoi(row.substr(27, 10)), 3500) << "a score that earned a place";
+
+    // The table screen of pack 2 shows the long name in its row, and only there.
+    const auto table = Capture("table.png");
+    ASSERT_EQ(table.width, 640);
+    for (int i = 0; i < 10; ++i) {
+        if (i == rank)
+            EXPECT_GT(NameColumnPixels(table, i), 250) << "row " << i;
+        else
+            EXPECT_LT(NameColumnPixels(table, i), 60) << "row " << i;
+    }
+
+    // The first pack's file is untouched: the same defaults as another pack's.
+    const std::string pack1 = testsupport::ReadFile(runDir + "/pack1.hs");
+    EXPECT_EQ(pack1.size(), 280u);
+    EXPECT_EQ(pack1, testsupport::ReadFile(runDir + "/pack3.hs"));
+    EXPECT_EQ(pack1.find(name), std::string::npos);
+
+    // Its table, from the home screen of a new run, shows no such name either.
+    ASSERT_EQ(RunScript("100 press F2\n450 capture table1.png\n460 close\n"), 0) << Output();
+    const auto table1 = Capture("table1.png");
+    ASSERT_EQ(table1.width, 640);
+    EXPECT_GT(NameColumnPixels(table1, 0, 0, 40), 300) << "the table is shown";
+    for (int i = 0; i < 10; ++i) EXPECT_LT(NameColumnPixels(table1, i), 60) << "row " << i;
+    EXPECT_EQ(testsupport::ReadFile(runDir + "/pack1.hs"), pack1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pelliwhirl under a real X server (Xvfb), played with keys sent as a player's keyboard
 // sends them (xdotool's XTEST events), its window read back with xwd: the display-settings
-// dialog takes Return, F1 starts the first level, and the ship moves left while Left is held.
+// dialog takes Return, F1 at home and F1 on the pack table start the first level, and the ship
+// moves left while Left is held.
 // Skipped when Xvfb, xdotool or xwd is missing (scripts/install-deps.sh installs them).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -192,6 +193,13 @@ TEST_F(PelliwhirlX, TheShipMovesWhileAKeyIsHeld) {
     // The home screen runs once the frame pacing has measured the display (a second).
     std::this_thread::sleep_for(4s);
     Hold("F1", 600ms);
+    // Then the pack table: F1 again chooses the first pack. On a busy machine the table may
+    // come up late, so F1 is pressed a few times; once the level runs it ignores F1 (and a
+    // press still held when the table came up has chosen the pack already).
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(2s);
+        Hold("F1", 600ms);
+    }
 
     // The ship waits two seconds of game time, flies in from behind the camera and blinks
     // for three seconds more; the best of a few quick looks finds it between blinks.

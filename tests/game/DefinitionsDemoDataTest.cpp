@@ -19,9 +19,10 @@ protected:
 
 TEST_F(DefinitionsDemoData, EveryItemLoadsWithItsPictures) {
     ASSERT_EQ(LoadItems(), 1);
-    EXPECT_EQ(NextItemDef, 12);
-    for (const char* name : {"Gold", "GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple",
-                             "KeyMain", "Food", "Surprise", "Teleport", "ArrowRight"}) {
+    EXPECT_EQ(NextItemDef, 14);
+    for (const char* name :
+         {"Gold", "GemWhite", "GemRed", "GemGreen", "GemBlue", "GemPurple", "KeyMain", "Food",
+          "Surprise", "Teleport", "ArrowRight", "ArrowUp", "ArrowLeft"}) {
         const ItemDef* def = FindItemDef(name);
         ASSERT_NE(def, nullptr) << name;
         EXPECT_GT(def->score, 0) << name;

@@ -2,6 +2,8 @@
 // drawing of element pictures into a 16-bit buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "LevelFixtures.h"
@@ -206,6 +208,50 @@ TEST_F(DrawElementTest, ThirtyTwoBitPicturesBlendByAlphaAndMirror) {
     EXPECT_EQ(At(4, 2), 0x001F);
     EXPECT_EQ(At(5, 2), 0x07E0);
     EXPECT_EQ(At(6, 2), 0xF800);
+}
+
+// Wide rows are blended eight pixels at a time; every pixel must still be what the
+// colour tables give: random pictures with every kind of alpha over random pixels, in both
+// formats, mirrored or not, cut at either side.
+TEST_F(DrawElementTest, WideAlphaRowsGiveWhatTheColourTablesGive) {
+    std::mt19937 gen(321);
+    std::uniform_int_distribution<std::uint32_t> any;
+    std::uniform_int_distribution<int> offset(-12, 12), alphaKind(0, 3);
+    constexpr int kW = 45, kH = 3;
+    for (int round = 0; round < 200; ++round) {
+        const int is555 = round % 2;
+        BuildColorTables(is555);
+        Bitmap pic;
+        pic.Allocate(37, kH, 32);
+        auto* px = reinterpret_cast<std::uint32_t*>(pic.pixels);
+        for (int i = 0; i < 37 * kH; ++i) {
+            const int kind = alphaKind(gen);
+            const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : any(gen) & 0xFF;
+            px[i] = (any(gen) & 0xFFFFFF) | alpha << 24;
+        }
+        std::vector<std::uint16_t> pixels(kW * kH), expected;
+        for (auto& p : pixels) p = static_cast<std::uint16_t>(any(gen));
+        const int x = offset(gen) + 4;
+        const bool mirrored = round % 3 == 0;
+        expected = pixels;
+        for (int ty = 0; ty < kH; ++ty) {
+            for (int tx = std::max(x, 0); tx < std::min(x + 37, kW); ++tx) {
+                const int sx = mirrored ? 36 - (tx - x) : tx - x;
+                const std::uint32_t s = px[ty * 37 + sx], a = s >> 24;
+                std::uint16_t& out = expected[static_cast<std::size_t>(ty * kW + tx)];
+                const std::uint32_t t = Color16To32[out];
+                auto mix = [&](int shift) {
+                    return (((s >> shift) & 0xFF) * a + ((t >> shift) & 0xFF) * (255 - a)) / 255;
+                };
+                out = static_cast<std::uint16_t>(RgbTo16Red[mix(16)] | RgbTo16Green[mix(8)] |
+                                                 RgbTo16Blue[mix(0)]);
+            }
+        }
+        DrawClipRect = {0, 0, kW, kH};
+        DrawElement(pic, x, 0, pixels.data(), kW, mirrored ? kDrawMirrored : 0);
+        ASSERT_EQ(pixels, expected) << "round " << round;
+    }
+    BuildColorTables(0);
 }
 
 TEST_F(DrawElementTest, ByIndexMirrorsByTheInstanceAndSkipsMissingElements) {

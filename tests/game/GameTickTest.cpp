@@ -19,6 +19,7 @@
 #include "game/screens/CompletedScreen.h"
 #include "game/screens/ScoreScreen.h"
 #include "game/screens/ScreenManager.h"
+#include "game/screens/ShopScreen.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -263,8 +264,7 @@ TEST_F(GameTickTest, AnExitTeleportWorksWhileDisabledOnlyOnceTheMainKeysAreFound
     EXPECT_EQ(hero->y, 162);
 }
 
-// The shop branch plays the teleport sound and starts the pause; the shop screen itself is
-// not built yet.
+// The shop branch plays the teleport sound, starts the pause and opens the shop.
 TEST_F(GameTickTest, ATeleportWithoutADestinationDoesNothingButTheShopStillOpens) {
     Teleport* t = AddTeleport(3, 4, kHeroX - 32, kHeroY - 40, 7);
     ASSERT_NE(t, nullptr);
@@ -280,6 +280,8 @@ TEST_F(GameTickTest, ATeleportWithoutADestinationDoesNothingButTheShopStillOpens
             EXPECT_EQ(hero->x, kHeroX);
             EXPECT_EQ(CurrentMapColumn, 3);
             EXPECT_EQ(TeleportUsed, type == kTeleportShop) << "the sound and the pause";
+            EXPECT_EQ(CurrentScreen() == &TheShopScreen, type == kTeleportShop);
+            CloseScreens();
         }
     }
     TeleportUsed = false;

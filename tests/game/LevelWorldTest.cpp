@@ -6,15 +6,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "CreatureGrid.h"
 #include "Engine/Bitmap.h"
+#include "Engine/Input.h"
 #include "Engine/Music.h"
 #include "Engine/Particles.h"
 #include "Engine/Random.h"
 #include "Engine/SoundBank.h"
 #include "LevelFixtures.h"
 #include "engine/GraphicsTestSupport.h"
+#include "game/Config.h"
 #include "game/CreatureTypes.h"
+#include "game/GameTick.h"
 #include "game/Hero.h"
 #include "game/Lifts.h"
 #include "game/Teleports.h"
@@ -767,6 +773,96 @@ TEST_F(TeleportTest, UseWaitsFiveSecondsAndFullTableGivesNone) {
 // ---- the demo episode ----
 
 // The demo episode "Castle" loaded from the built archive.
+// A stair across the border between level (0,0) and the level below it: rising to the
+// right out of the lower level's top rows to a ledge near the upper level's bottom edge.
+// The upper grid's last row (below the picture) and the lower grid's first row are the
+// same place.
+class BorderStairTest : public WorldFixture {
+protected:
+    Hero* hero = nullptr;
+    AnimationSet set;
+
+    void SetUp() override {
+        WorldFixture::SetUp();
+        using creaturegrid::Cell;
+        RegisterHeroCreatures();
+        SwitchLevel(0, 0, 0, 0);
+        Level& upper = *At(0, 0);
+        Level& lower = *At(0, 1);
+        for (int i = 0; i < 5; ++i) {
+            creaturegrid::Fill(upper, Cell::Ladder, 10 + i, 34 - i, 10 + i, 34 - i);
+            creaturegrid::Fill(lower, Cell::Ladder, 10 - i, i, 10 - i, i);
+        }
+        creaturegrid::Fill(upper, Cell::Solid, 15, 30, 20, 30);  // the ledge
+        creaturegrid::Fill(lower, Cell::Solid, 0, 5, 49, 5);     // the floor
+        hero = dynamic_cast<Hero*>(CreateCreature(0, 0, 232, 479, 1, 0));
+        ASSERT_NE(hero, nullptr);
+        hero->width = 30;
+        hero->height = 60;
+        hero->hp = hero->maxHp = 100;
+        hero->now = 10000;
+        std::memset(KeyState, 0, sizeof KeyState);
+    }
+    void TearDown() override {
+        std::memset(KeyState, 0, sizeof KeyState);
+        FreeHeroCreature();
+        SetCreatureBuilder(1, nullptr);
+        SetCreatureBuilder(2, nullptr);
+        WorldFixture::TearDown();
+    }
+    static void Hold(Action a, bool down) {
+        KeyState[Settings.KeyBindings[a].code] = down ? 0x80 : 0;
+    }
+    // Thinks with the action held until the hero stops moving. The state of each frame
+    // (idle counts as the state it interrupted) until the map row changed, and after it.
+    struct Climb {
+        std::vector<int> before, after;
+    };
+    Climb ClimbWith(Action a) {
+        Hold(a, true);
+        Climb climb;
+        const int startRow = CurrentMapRow;
+        for (int frame = 0; frame < 300; ++frame) {
+            const int x = hero->x, y = hero->y;
+            hero->now += 16;
+            ThinkingCreature = hero;
+            hero->Think(set);
+            (CurrentMapRow == startRow ? climb.before : climb.after)
+                .push_back(hero->state == StateIdle ? hero->stateBeforeIdle : hero->state);
+            if (hero->x == x && hero->y == y)
+                break;
+        }
+        Hold(a, false);
+        return climb;
+    }
+    static bool AllOnTheLadder(const std::vector<int>& states) {
+        return !states.empty() &&
+               std::all_of(states.begin(), states.end(), [](int s) { return s == StateOnLadder; });
+    }
+};
+
+// Down the stair from the ledge into the level below and back up: the hero stays on the
+// stair while it crosses the edge and walks off at the other end.
+TEST_F(BorderStairTest, TheHeroClimbsDownAndUpAStairAcrossTheBottomEdge) {
+    const Climb down = ClimbWith(ActionDown);
+    EXPECT_EQ(CurrentMapRow, 1);
+    EXPECT_EQ(hero->pParentLevel, At(0, 1));
+    EXPECT_TRUE(AllOnTheLadder(down.before));
+    ASSERT_GT(down.after.size(), 20u);
+    EXPECT_TRUE(AllOnTheLadder({down.after.begin(), down.after.begin() + 20}));
+    EXPECT_EQ(std::count(down.after.begin(), down.after.end(), StateFalling), 0);
+    EXPECT_EQ(hero->y, 79) << "on the floor at the stair's foot";
+
+    hero->x = 6 * 16 + 8;  // in the stair's lowest cell
+    const Climb up = ClimbWith(ActionUp);
+    EXPECT_EQ(CurrentMapRow, 0);
+    EXPECT_EQ(hero->pParentLevel, At(0, 0));
+    EXPECT_TRUE(AllOnTheLadder(up.before));
+    ASSERT_GT(up.after.size(), 20u);
+    EXPECT_TRUE(AllOnTheLadder({up.after.begin(), up.after.begin() + 20}));
+    EXPECT_NEAR(hero->y, 479, 2) << "by the ledge at the stair's top";
+}
+
 class DemoCastleTest : public WorldFixture {
 protected:
     void SetUp() override {

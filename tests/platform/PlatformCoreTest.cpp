@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -155,6 +156,50 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilReleased) {
     first.Release();
     EXPECT_EQ(second.Acquire("KR2.exe running"), 1);
     EXPECT_EQ(platform::InstanceLock::LockPath("KR2.exe running").rfind(dir.path(), 0), 0u);
+}
+
+// A copy that is killed while a child it forked without exec still runs (SDL's X11 message
+// box is such a child) must leave the lock free: the child must not keep it.
+TEST(InstanceLock, AKilledHoldersForkedChildDoesNotKeepTheLock) {
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        platform::InstanceLock lock;
+        const int got = lock.Acquire("KR2.exe running");
+        const pid_t child = got == 1 ? fork() : -1;
+        if (child == 0) {  // waits until the test lets it go, touching nothing
+            char c;
+            close(hold[1]);
+            while (read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        const char report = got == 1 && child > 0 ? 'y' : 'n';
+        if (write(ready[1], &report, 1) == 1)
+            pause();  // until killed
+        _exit(1);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    struct Release {
+        int fd;
+        ~Release() { close(fd); }  // the child reads the end of the pipe and ends
+    } release{hold[1]};
+    char report = 0;
+    ASSERT_EQ(read(ready[0], &report, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(report, 'y');
+    platform::InstanceLock second;
+    EXPECT_EQ(second.Acquire("KR2.exe running"), 0) << "the holder runs";
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    platform::InstanceLock fresh;
+    EXPECT_EQ(fresh.Acquire("KR2.exe running"), 1) << "the killed copy's child kept the lock";
 }
 
 // Without a runtime folder the lock lives in a folder of the user's own; a folder or lock

@@ -426,6 +426,125 @@ TEST(RasterAgreement, SteppingMatchesReferenceWhereTexturesAreNotMirrored) {
     ExpectAgreementOnRandomScenes(77, 0.0f, 0.95f);
 }
 
+// Grids of rectangular cells on whole pixels, each split along either diagonal, as the
+// lighting draws them (the stepping rasteriser draws such pairs of triangles together):
+// cell sizes of powers of two and others, grids reaching past every side of the target,
+// cells whose two triangles do not share vertices, either half first, reversed windings,
+// and a pair that overlaps rather than splits its rectangle.
+TEST(RasterAgreement, SteppingMatchesReferenceOnGridsOfCells) {
+    std::mt19937 gen(4711);
+    std::uniform_int_distribution<std::uint32_t> colour;
+    std::uniform_int_distribution<int> pick(0, 2), size(1, 20), origin(-24, 8), coin(0, 1);
+    for (int scene = 0; scene < 400; ++scene) {
+        const PixelFormat16 f = scene % 2 ? PixelFormat16::Rgb555 : PixelFormat16::Rgb565;
+        const bool powers = scene % 3 != 0;
+        const int w = powers ? 1 << (size(gen) % 5) : size(gen);
+        const int h = powers ? (coin(gen) ? w : 1 << (size(gen) % 5)) : size(gen);
+        const int cols = 80 / w + 2, rows = 60 / h + 2;
+        const int ox = origin(gen), oy = origin(gen);
+        RasterState s;
+        s.srcBlend = static_cast<BlendFactor>(pick(gen));
+        s.dstBlend = static_cast<BlendFactor>(pick(gen));
+        s.cull = static_cast<CullMode>(pick(gen));
+        std::vector<TLVertex> v;
+        for (int j = 0; j <= rows; ++j) {
+            for (int i = 0; i <= cols; ++i) {
+                v.push_back({static_cast<float>(ox + i * w), static_cast<float>(oy + j * h), 1,
+                             0.5f, colour(gen), 0, 0});
+            }
+        }
+        std::vector<std::uint16_t> idx;
+        auto vertex = [&](int i, int j) { return static_cast<std::uint16_t>(j * (cols + 1) + i); };
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < cols; ++i) {
+                const std::uint16_t tl = vertex(i, j), tr = vertex(i + 1, j), bl = vertex(i, j + 1),
+                                    br = vertex(i + 1, j + 1);
+                switch ((i * 7 + j * 3 + scene) % 11) {
+                    case 0:  // the second triangle on vertices of its own
+                        for (std::uint16_t k : {tr, br, bl}) {
+                            TLVertex copy = v[k];
+                            copy.diffuse = colour(gen);
+                            v.push_back(copy);
+                        }
+                        idx.insert(idx.end(), {tl, tr, bl});
+                        for (int k = 3; k > 0; --k) {
+                            idx.push_back(static_cast<std::uint16_t>(v.size() - k));
+                        }
+                        break;
+                    case 1:  // wound the other way
+                        idx.insert(idx.end(), {tl, bl, tr, tr, bl, br});
+                        break;
+                    case 3:  // the right half first
+                        idx.insert(idx.end(), {tr, br, bl, tl, tr, bl});
+                        break;
+                    case 4:
+                        idx.insert(idx.end(), {tl, tr, br, tl, br, bl});
+                        break;
+                    case 2:  // both halves hold the top-left corner: they overlap
+                        idx.insert(idx.end(), {tl, tr, bl, tl, tr, br});
+                        break;
+                    default:
+                        if ((i + j) % 2) {
+                            idx.insert(idx.end(), {tl, tr, bl, tr, br, bl});
+                        } else {
+                            idx.insert(idx.end(), {tl, br, bl, tl, tr, br});
+                        }
+                        break;
+                }
+            }
+        }
+        Canvas a(77, 53, 0, f), b(77, 53, 0, f);
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+            a.pixels[i] = b.pixels[i] = static_cast<std::uint16_t>(colour(gen));
+        }
+        ASSERT_EQ(platform::DrawIndexedTriangles(a.target, s, v, idx), 1);
+        ASSERT_EQ(platform::DrawIndexedTrianglesReference(b.target, s, v, idx), 1);
+        ASSERT_EQ(a.pixels, b.pixels) << "scene " << scene << " cells " << w << " x " << h;
+    }
+}
+
+// Textured quads in one colour whose texture runs along the axes, as the flames and
+// coronas are drawn (the stepping rasteriser works out their taps per column and per row):
+// positions on and off whole pixels, reaching past the target, mirrored and plain
+// coordinates, both texture operations and every blend.
+TEST(RasterAgreement, SteppingMatchesReferenceOnAxisAlignedTexturedQuads) {
+    std::mt19937 gen(99);
+    std::uniform_int_distribution<std::uint32_t> colour;
+    std::uniform_int_distribution<int> pick(0, 2), corner(-30, 90), side(1, 70), texSize(1, 40);
+    std::uniform_real_distribution<float> uv(-1.5f, 2.5f), frac(0.0f, 1.0f);
+    for (int scene = 0; scene < 300; ++scene) {
+        const PixelFormat16 f = scene % 2 ? PixelFormat16::Rgb555 : PixelFormat16::Rgb565;
+        const int tw = texSize(gen), th = texSize(gen);
+        std::vector<std::uint16_t> texels(static_cast<std::size_t>(tw * th));
+        for (auto& t : texels) {
+            t = static_cast<std::uint16_t>(colour(gen));
+        }
+        Texture tex(tw, th, texels, f);
+        RasterState s;
+        s.texture = &tex.view;
+        s.colorOp = pick(gen) ? TextureOp::Modulate : TextureOp::Modulate4x;
+        s.srcBlend = static_cast<BlendFactor>(pick(gen));
+        s.dstBlend = static_cast<BlendFactor>(pick(gen));
+        const bool whole = scene % 3 != 0;
+        auto at = [&] { return static_cast<float>(corner(gen)) + (whole ? 0.0f : frac(gen)); };
+        const float x0 = at(), y0 = at();
+        const float x1 = x0 + static_cast<float>(side(gen)),
+                    y1 = y0 + static_cast<float>(side(gen));
+        const bool plain = scene % 4 == 0;
+        const float u0 = plain ? 0.0f : uv(gen), u1 = plain ? 1.0f : uv(gen);
+        const float v0 = plain ? 0.0f : uv(gen), v1 = plain ? 0.96875f : uv(gen);
+        const std::uint32_t diffuse = scene % 5 == 0 ? 0xFFFFFFFFu : colour(gen);
+        const std::vector<TLVertex> v = Quad(x0, y0, x1, y1, diffuse, u0, v0, u1, v1);
+        Canvas a(71, 60, 0, f), b(71, 60, 0, f);
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+            a.pixels[i] = b.pixels[i] = static_cast<std::uint16_t>(colour(gen));
+        }
+        ASSERT_EQ(platform::DrawIndexedTriangles(a.target, s, v, kQuadIndices), 1);
+        ASSERT_EQ(platform::DrawIndexedTrianglesReference(b.target, s, v, kQuadIndices), 1);
+        ASSERT_EQ(a.pixels, b.pixels) << "scene " << scene;
+    }
+}
+
 TEST(RasterDevice, DrawsUnlockedVertexBuffersIntoItsSurface) {
     platform::SurfaceHost host;
     platform::Surface* back = nullptr;

@@ -104,6 +104,7 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         {"1 mousedown thumb\n", "line 1:"},
         {"1 focus sideways\n", "line 1:"},
         {"1 capture\n", "line 1:"},
+        {"1 report\n", "line 1:"},
         {"1 close now\n", "line 1:"},
         {"99999999999 close\n", "line 1:"},
         // The release in frame N + 1 would wrap round to frame 0, before the press.
@@ -152,6 +153,7 @@ protected:
     void TearDown() override {
         platform::EndScriptedSession();
         platform::SetFrameCaptureHook(nullptr);
+        platform::SetStateReportHook(nullptr);
     }
     void Begin(const std::string& text) { platform::BeginScriptedSession(Parse(text)); }
     // Every event of the current frame, then ends it.
@@ -285,6 +287,20 @@ TEST_F(PumpTest, CaptureSavesTheHooksPictureOrBlack) {
     ASSERT_TRUE(hooked);
     EXPECT_EQ(hooked->width, 2);
     EXPECT_EQ(hooked->pixels, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 128}));
+    EXPECT_TRUE(platform::ScriptFinished());
+}
+
+TEST_F(PumpTest, ReportsAppendTheHooksLine) {
+    testsupport::TempDir dir;
+    const std::string file = dir / "state.txt";
+    Begin("0 report " + file + "\n2 report " + file + "\n2 report " + (dir / "nothing/x.txt") +
+          "\n");
+    Frame();
+    int calls = 0;
+    platform::SetStateReportHook([&] { return "calls=" + std::to_string(++calls); });
+    Frame();
+    Frame();  // a report that cannot be written does not stop the run
+    EXPECT_EQ(testsupport::ReadFile(file), "frame 0:\nframe 2: calls=1\n");
     EXPECT_TRUE(platform::ScriptFinished());
 }
 

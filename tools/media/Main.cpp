@@ -75,6 +75,9 @@ std::map<std::string, std::function<std::vector<float>()>> Recipes() {
         {"cash",
          [] { return Mix(Tone(1318.5, 0.25, kRate, 12), Tone(1760, 0.3, kRate, 10), 2200); }},
         {"chain", [] { return NoiseBurst(0.5, 4.0, 0.2, 0.6, 3u); }},
+        // One click of the turning reels, played every frame they turn.
+        {"chain2",
+         [] { return Mix(Tone(1200, 0.03, kRate, 80), NoiseBurst(0.04, 60, 0.3, 0.4, 19u)); }},
         {"gulls",
          [] { return Mix(Sweep(1800, 1200, 0.3, 4, 0.3), Sweep(1900, 1300, 0.3, 4, 0.3), 8000); }},
         {"wave", [] { return NoiseBurst(1.2, 2.0, 0.95, 0.5, 5u, 3.0); }},

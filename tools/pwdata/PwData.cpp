@@ -14,6 +14,7 @@
 #include "render3d/PackedBlock.h"
 #include "render3d/ResourceArchive.h"
 #include "render3d/WadFile.h"
+#include "tools/pwdata/FileCommands.h"
 #include "tools/pwdata/ModelCommands.h"
 
 namespace {
@@ -32,7 +33,9 @@ int Usage() {
         "  lev-unpack IN.lev OUT  unscramble and unpack a .lev file\n"
         "  unpack IN OUT          unpack one bare packed block\n"
         "  model FILE             print a model file as the 3D layer reads it\n"
-        "  model-write DESC OUT   write a model file from a text description\n",
+        "  model-write DESC OUT   write a model file from a text description\n"
+        "  scores FILE            print a pack's score file as its high-score table shows it\n"
+        "  display FILE           print a display.dat as the display-settings dialog reads it\n",
         stderr);
     return 2;
 }
@@ -212,5 +215,9 @@ int main(int argc, char** argv) {
         return ModelDump(args[0]);
     if (cmd == "model-write" && args.size() == 2)
         return ModelWrite(args[0], args[1]);
+    if (cmd == "scores" && args.size() == 1)
+        return ScoresDump(args[0]);
+    if (cmd == "display" && args.size() == 1)
+        return DisplayDump(args[0]);
     return Usage();
 }
