@@ -583,29 +583,36 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
     // Values in 8.8 (the gradients are whole multiples of 256), computed modulo 2^16: a
     // pixel's value lies in 0..255.5 inside its own triangle, where it comes out exact;
     // lanes outside it are not used.
-    std::uint16_t gx[2][3], gy[2][3], start[2][3];
+    // Per triangle and channel: the values of the row's first sixteen pixels, with the
+    // channel rounding's half added; they move by gy a row and by gx a pixel.
+    std::uint16_t gx[2][3], gy[2][3];
+    U16x16 row[2][3];
     for (int t = 0; t < 2; ++t) {
         for (int c = 0; c < 3; ++c) {
             gx[t][c] = static_cast<std::uint16_t>(r.gx[t][c] >> 8);
             gy[t][c] = static_cast<std::uint16_t>(r.gy[t][c] >> 8);
-            // The row's first value, with the channel rounding's half added.
-            start[t][c] = static_cast<std::uint16_t>(
+            const auto first = static_cast<std::uint16_t>(
                 (r.at[t][c] + r.gx[t][c] * (xa - r.x0) + r.gy[t][c] * (ya - r.y0) + 32768) >> 8);
+            row[t][c] = LaneNumbers<U16x16>() * gx[t][c] + first;
         }
     }
+    // The values of triangle t, channel c, from pixel i of the row on.
+    auto values16 = [&](int t, int c, int i) {
+        return row[t][c] + static_cast<std::uint16_t>(i * gx[t][c]);
+    };
+    auto values8 = [&](int t, int c, int i) {
+        const U16x8 low = __builtin_shufflevector(row[t][c], row[t][c], 0, 1, 2, 3, 4, 5, 6, 7);
+        return low + static_cast<std::uint16_t>(i * gx[t][c]);
+    };
     // One group of pixels from pixel i of the row on, each from the triangle it lies in.
-    auto group = [&]<class V>(std::uint16_t* out, int i, int q) {
+    auto group = [&]<class V>(std::uint16_t* out, int i, int q, auto values) {
         using Signed = typename SignedLanes<V>::Type;
         const Signed at = reinterpret_cast<Signed>(LaneNumbers<V>()) + static_cast<std::int16_t>(i);
         const auto bound = static_cast<std::int16_t>(q);
         const V first = reinterpret_cast<V>(leftBound ? at >= bound : at <= bound);
         V channel[3];
         for (int c = 0; c < 3; ++c) {
-            const V a = LaneNumbers<V>() * gx[0][c] +
-                        static_cast<std::uint16_t>(start[0][c] + i * gx[0][c]);
-            const V b = LaneNumbers<V>() * gx[1][c] +
-                        static_cast<std::uint16_t>(start[1][c] + i * gx[1][c]);
-            channel[c] = ((a & first) | (b & ~first)) >> 8;
+            channel[c] = ((values(0, c, i) & first) | (values(1, c, i) & ~first)) >> 8;
         }
         V p;
         std::memcpy(&p, out + i, sizeof p);
@@ -622,22 +629,22 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
         std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + xa;
         int i = 0;
         for (; i + 16 <= n; i += 16) {
-            group.template operator()<U16x16>(out, i, q);
+            group.template operator()<U16x16>(out, i, q, values16);
         }
         for (; i < n && i + 8 <= room; i += 8) {
-            group.template operator()<U16x8>(out, i, q);
+            group.template operator()<U16x8>(out, i, q, values8);
         }
         for (; i < n; ++i) {
             const int t = (leftBound ? i >= q : i <= q) ? 0 : 1;
             int channel[3];
             for (int c = 0; c < 3; ++c) {
-                channel[c] = static_cast<std::uint16_t>(start[t][c] + i * gx[t][c]) >> 8;
+                channel[c] = static_cast<std::uint16_t>(row[t][c][0] + i * gx[t][c]) >> 8;
             }
             out[i] = Shade1<Src, Dst, Is565>(channel[0], channel[1], channel[2], out[i]);
         }
         for (int t = 0; t < 2; ++t) {
             for (int c = 0; c < 3; ++c) {
-                start[t][c] = static_cast<std::uint16_t>(start[t][c] + gy[t][c]);
+                row[t][c] += gy[t][c];
             }
         }
     }

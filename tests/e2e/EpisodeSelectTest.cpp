@@ -29,6 +29,7 @@ TEST_F(EpisodeSelectRun, MenuToHeroChoiceToEpisodeListAndBack) {
                         "75 press Return\n"
                         "95 capture list.png\n"
                         "100 press Down\n"
+                        "120 press Down\n"
                         "140 capture back.png\n"
                         "145 press Return\n"
                         "165 capture menu.png\n"
@@ -55,18 +56,19 @@ TEST_F(EpisodeSelectRun, MenuToHeroChoiceToEpisodeListAndBack) {
     EXPECT_EQ(CountPixels(hero2, 230, 450, 262, 482, IsArrow), 0);
     EXPECT_GT(CountPixels(hero2, 480, 450, 512, 482, IsArrow), 50);
 
-    // The list: the unfinished episode in green, "Back" in pink below it, the pointer on
-    // the first row and its preview in the frame.
+    // The list: the two unfinished episodes in green, "Back" in pink below them, the pointer
+    // on the first row and its preview in the frame.
     const auto list = Capture("list.png");
     EXPECT_GT(CountPixels(list, 450, 242, 700, 262, IsGreen), 50);
-    EXPECT_EQ(CountPixels(list, 450, 264, 700, 284, IsGreen), 0);
-    EXPECT_GT(CountPixels(list, 450, 264, 560, 284, IsPink), 30);
+    EXPECT_GT(CountPixels(list, 450, 264, 700, 284, IsGreen), 50);
+    EXPECT_EQ(CountPixels(list, 450, 286, 700, 306, IsGreen), 0);
+    EXPECT_GT(CountPixels(list, 450, 286, 560, 306, IsPink), 30);
     EXPECT_GT(CountPixels(list, 418, 220, 450, 252, IsArrow), 50);
-    // On "Back" the pointer moved down one row and no preview is shown: the preview's
+    // On "Back" the pointer moved down two rows and no preview is shown: the preview's
     // place differs between the two frames almost everywhere.
     const auto back = Capture("back.png");
-    EXPECT_EQ(CountPixels(back, 418, 220, 450, 240, IsArrow), 0);
-    EXPECT_GT(CountPixels(back, 418, 242, 450, 274, IsArrow), 50);
+    EXPECT_EQ(CountPixels(back, 418, 220, 450, 262, IsArrow), 0);
+    EXPECT_GT(CountPixels(back, 418, 264, 450, 296, IsArrow), 50);
     int differing = 0;
     for (int y = 243; y < 443; y += 2)
         for (int x = 100; x < 380; x += 2) differing += PixelAt(list, x, y) != PixelAt(back, x, y);

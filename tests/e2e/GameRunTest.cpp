@@ -1,7 +1,7 @@
 // End-to-end runs of a game of the demo episode: from the menu through the hero and episode
 // choice onto the game screen, the level message, walking, the map view, the exit menu, the
 // end of the episode (by the cheat words), the completed screen and the high-score name
-// entry (the Castle is the demo's only episode, so the end screen comes between).
+// entry (the Castle is the first of the demo's two episodes, so no end screen comes between).
 // Screen switches from the log, the panel, the hero and the overlays from captured
 // frames, the score from the table file.
 #include <cstdint>
@@ -58,19 +58,17 @@ TEST_F(GameRun, PlayTheCastleFromTheMenuToTheHighScoreTable) {
                                                   "380 text muzzip\n"
                                                   "480 capture completed.png\n"
                                                   "500 press Return\n"
-                                                  "540 capture end.png\n"
-                                                  "580 press Return\n"
-                                                  "610 capture entry.png\n"
-                                                  "640 text Gimli\n"
-                                                  "650 press Return\n"
-                                                  "680 capture table.png\n"
-                                                  "700 close\n"),
+                                                  "530 capture entry.png\n"
+                                                  "560 text Gimli\n"
+                                                  "570 press Return\n"
+                                                  "600 capture table.png\n"
+                                                  "620 close\n"),
               0)
         << Output();
     const std::string log = Log();
-    EXPECT_EQ(Switches(log), (std::vector<std::string>{
-                                 "TitleScreen", "MenuScreen", "EpisodeScreen", "LoadScreen",
-                                 "GameScreen", "CompletedScreen", "EndScreen", "ScoreScreen"}))
+    EXPECT_EQ(Switches(log),
+              (std::vector<std::string>{"TitleScreen", "MenuScreen", "EpisodeScreen", "LoadScreen",
+                                        "GameScreen", "CompletedScreen", "ScoreScreen"}))
         << log;
     EXPECT_TRUE(Contains(log, "Game started")) << log;
     EXPECT_FALSE(Contains(log, "not started")) << log;

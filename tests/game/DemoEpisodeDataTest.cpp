@@ -12,12 +12,12 @@ using namespace screentest;
 
 using DemoEpisodeData = DemoScreensFixture;
 
-TEST_F(DemoEpisodeData, EpisodeListNamesThePlayableEpisodeWithItsPreview) {
+TEST_F(DemoEpisodeData, EpisodeListNamesThePlayableEpisodesWithTheirPreviews) {
     LoadEpisodeList();
-    ASSERT_EQ(EpisodeCount, 1);
-    const char* folders[] = {"Castle"};
-    const char16_t* names[] = {u" The Castle"};
-    for (int i = 0; i < 1; ++i) {
+    ASSERT_EQ(EpisodeCount, 2);
+    const char* folders[] = {"Castle", "Forest"};
+    const char16_t* names[] = {u" The Castle", u" The Forest"};
+    for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(EpisodeTable[i].folder, folders[i]);
         EXPECT_EQ(std::u16string(EpisodeTable[i].displayName), names[i]);

@@ -52,8 +52,9 @@ TEST_F(DemoSelectData, SelectionScreenHasPortraitsFrameAndArrows) {
     EXPECT_EQ(SurfacePixelOf(TheEpisodeScreen.framePicture, 160, 116), To565(0xFF00FF));
     EXPECT_NE(SurfacePixelOf(TheEpisodeScreen.framePicture, 8, 8), To565(0xFF00FF));
     EXPECT_EQ(TheEpisodeScreen.arrowUp.surfaces[0].cellsLoaded, 4);
-    ASSERT_EQ(EpisodeCount, 1);
+    ASSERT_EQ(EpisodeCount, 2);
     EXPECT_NE(TheEpisodeScreen.previews[0], nullptr);
+    EXPECT_NE(TheEpisodeScreen.previews[1], nullptr);
     TickScreen();
     Snapshot("heroes.png");
 }

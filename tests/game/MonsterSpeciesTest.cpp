@@ -498,4 +498,113 @@ TEST_F(MonsterSpeciesTest, ALeprFacesItsTargetOrRightWhenCalm) {
     EXPECT_EQ(lepr.direction, 0);
 }
 
+// ---- frog, snake, wood archer, fly ----
+
+// A walking frog stops at the start of a hop ("GoBegin") once its toggle is clear, and
+// hops on once the toggle is set again.
+TEST_F(MonsterSpeciesTest, AFrogStopsAtTheStartOfAHopWhileItsToggleIsClear) {
+    AddAnimation("Go1", {"GoBegin", ""});
+    AddAnimation("Stay1", {""});
+    struct Case {
+        int mode;
+        const char* event;
+        float speed;
+    } cases[] = {{0, "GoBegin", 0.0f}, {1, "GoBegin", 2.0f}, {0, "", 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " '" << c.event << "'");
+        FreeAllLevelCreatures();
+        for (ElementInstance& e : level->elements) e = ElementInstance{};
+        Solid(0, 20, 49, 20);
+        Frog& frog = Add<Frog>(300, 319);
+        frog.mode = c.mode;
+        AtEvent(frog, "Go1", c.event);
+        Think(frog);
+        EXPECT_EQ(frog.speed, c.speed);
+    }
+    Frog& frog = Add<Frog>(500, 319);
+    frog.speed = 0;
+    frog.state = StateIdle;
+    frog.stateBeforeIdle = StateOnGround;
+    frog.mode = 1;
+    Think(frog);
+    EXPECT_EQ(frog.speed, 2.0f) << "the toggle sets it going again";
+}
+
+TEST_F(MonsterSpeciesTest, ASnakeCrawlsOnlyWhileItsToggleIsSetAndItHasATarget) {
+    Solid(0, 20, 49, 20);
+    struct Case {
+        bool hero;
+        int mode;
+        float speed;
+    } cases[] = {{true, 1, 2.0f}, {true, 0, 0.0f}, {false, 1, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hero << " " << c.mode);
+        FreeHeroCreature();
+        FreeAllLevelCreatures();
+        if (c.hero)
+            AddHero(100, 319);
+        Snake& snake = Add<Snake>(400, 319);
+        snake.speed = 0.5f;  // left alone without a target
+        snake.mode = c.mode;
+        Think(snake);
+        EXPECT_EQ(snake.speed, c.speed);
+    }
+}
+
+TEST_F(MonsterSpeciesTest, AWoodArcherTurnsToATargetBehindItUnlessStriking) {
+    Solid(0, 20, 49, 20);
+    AddHero(100, 319);
+    for (int striking : {0, 1}) {
+        SCOPED_TRACE(striking);
+        FreeAllLevelCreatures();
+        WoodArcher& archer = Add<WoodArcher>(400, 319);
+        archer.direction = 1;
+        archer.striking = striking;
+        Think(archer);
+        EXPECT_EQ(archer.direction, striking ? 1 : 0);
+    }
+}
+
+TEST_F(MonsterSpeciesTest, AFlyPausesBetweenFlightsUntilItsToggleIsSet) {
+    Fly& fly = Add<Fly>(300, 200);
+    fly.mode = 1;
+    fly.pickX = fly.pickY = 0;  // no destination yet: it picks one
+    fly.speed = 2;
+    Think(fly);
+    EXPECT_EQ(fly.mode, 0) << "a moving fly clears its toggle when it picks";
+    EXPECT_EQ(fly.speed, 0.0f);
+    const int x = fly.x, y = fly.y;
+    Think(fly, 3);
+    EXPECT_EQ(fly.x, x);
+    EXPECT_EQ(fly.y, y);
+    fly.mode = 1;
+    Think(fly);
+    EXPECT_EQ(fly.speed, 2.0f);
+    EXPECT_TRUE(fly.x != x || fly.y != y) << "on its way again";
+}
+
+// Fish and zealots glide: sideways without gravity, turning at a wall.
+TEST_F(MonsterSpeciesTest, GlidersMoveSidewaysWithoutFallingAndTurnAtWalls) {
+    Solid(20, 0, 20, 33);  // a wall at x 320..335
+    for (bool fish : {true, false}) {
+        SCOPED_TRACE(fish ? "fish" : "zealot");
+        FreeAllLevelCreatures();
+        Monster& m = fish ? static_cast<Monster&>(Add<Fish>(250, 200))
+                          : static_cast<Monster&>(Add<Zealot>(250, 200));
+        m.direction = 1;
+        m.speed = 2;
+        Think(m);
+        EXPECT_EQ(m.x, 252);
+        EXPECT_EQ(m.y, 200) << "no gravity";
+        int frames = 0;
+        while (m.direction == 1 && frames < 100) {
+            Think(m);
+            ++frames;
+        }
+        EXPECT_EQ(m.direction, 0) << "turned at the wall";
+        EXPECT_LE(m.x + m.width / 2, 320);
+        EXPECT_EQ(m.y, 200);
+    }
+}
+
 }  // namespace
