@@ -278,15 +278,15 @@ TEST_F(PelliwhirlRun, TheFirstLevelIsPlayedToItsEndAndTheNextLevelFollows) {
 
 // Lit glyph pixels of the high-score table's row `rank` (0..9) in the columns first to end
 // (by default those that only a name longer than the default names fills, 10 to 23): the
-// table is 40 columns of 0.36 arena units centred in the 640 x 480 window, row i at arena
+// table is 40 columns of 0.32 arena units centred in the 640 x 480 window, row i at arena
 // y 2.0 - 0.75 i.
 int NameColumnPixels(const platform::RgbaImage& table, int rank, int first = 10, int end = 24) {
     const double pixelsPerUnit = 480.0 / 11.549482;
     const double y = 2.0 - 0.75 * rank;
     const int top = int(240 - (y + 0.25) * pixelsPerUnit);
     const int bottom = int(240 - (y - 0.25) * pixelsPerUnit);
-    const int left = int(320 + (-7.2 + 0.36 * first) * pixelsPerUnit);
-    const int right = int(320 + (-7.2 + 0.36 * end) * pixelsPerUnit);
+    const int left = int(320 + (-6.4 + 0.32 * first) * pixelsPerUnit);
+    const int right = int(320 + (-6.4 + 0.32 * end) * pixelsPerUnit);
     // The row fonts are pale tints of white glyphs; the nebula behind them is saturated.
     return e2e::CountPixels(table, left, top, right, bottom, [](std::uint32_t c) {
         return std::max({e2e::R(c), e2e::G(c), e2e::B(c)}) > 170 &&
