@@ -61,9 +61,19 @@ std::string ReadFile(const std::string& path) {
 ToolRun RunTool(const std::string& path, std::initializer_list<std::string> args) {
     std::string cmd = "'" + path + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >tool.out 2>tool.err";
+    // Files of this process's own, so tests running side by side never read each other's.
+    static int runs = 0;
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() /
+        ("kr-tool-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    const std::string out = base.string() + ".out", err = base.string() + ".err";
+    cmd += " >'" + out + "' 2>'" + err + "'";
     const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile("tool.out"), ReadFile("tool.err")};
+    ToolRun run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    std::filesystem::remove(err, ec);
+    return run;
 }
 
 int RunCapture(const std::string& command, std::string* out) {

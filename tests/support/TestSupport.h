@@ -56,7 +56,7 @@ struct ToolRun {
 };
 
 // Runs the tool at path with shell-quoted arguments in the current folder; its output
-// passes through the files tool.out and tool.err there.
+// passes through files of this process's own in the temporary folder.
 ToolRun RunTool(const std::string& path, std::initializer_list<std::string> args);
 
 }  // namespace testsupport
