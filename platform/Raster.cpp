@@ -650,6 +650,139 @@ template <BlendFactor Src, BlendFactor Dst, bool Is565>
     }
 }
 
+// Cells of 8 or 16 pixels side by side in one row of the grid, all inside the target, are
+// drawn a group of sixteen pixels (two cells of 8 or one of 16) at a time, down all the
+// rows of the cells with every value in lanes. Each pixel takes the values FillRectPair
+// gives it: the diagonal's edge value and the channel values are affine in the pixel, so
+// they start once per cell and step by whole amounts.
+constexpr int kMaxRowCells = 128;
+
+// True when `r` may join a row of cells: inside the target, 8 or 16 pixels wide, and its
+// diagonal a whole number of pixels in each direction.
+bool RowCell(const RectPair& r, const RasterTarget& target) {
+    const int w = r.x1 - r.x0;
+    return (w == 8 || w == 16) && r.x0 >= 0 && r.y0 >= 0 && r.x1 <= target.width &&
+           r.y1 <= target.height && r.y1 > r.y0 && (r.diagonal.ax & 0xFFFF) == 0 &&
+           (r.diagonal.ay & 0xFFFF) == 0;
+}
+
+// The lanes of cell a below `split`, those of cell b from it on.
+template <class V>
+[[gnu::always_inline]] inline V Halves(std::uint16_t a, std::uint16_t b, const V& upper) {
+    return (upper & (V{} + b)) | (~upper & (V{} + a));
+}
+
+template <BlendFactor Src, BlendFactor Dst, bool Is565, class V>
+[[gnu::always_inline]] inline void SweepCells(const RectPair& a, const RectPair& b, int w,
+                                              const RasterTarget& target) {
+    using Signed = typename SignedLanes<V>::Type;
+    const V lanes = LaneNumbers<V>();
+    const V upper = lanes >= static_cast<std::uint16_t>(w);
+    const V inCell = lanes & static_cast<std::uint16_t>(w - 1);
+    V value[2][3], step[2][3];
+    for (int t = 0; t < 2; ++t) {
+        for (int c = 0; c < 3; ++c) {
+            auto first = [&](const RectPair& r) {
+                return static_cast<std::uint16_t>((r.at[t][c] + 32768) >> 8);
+            };
+            auto gx = [&](const RectPair& r) {
+                return static_cast<std::uint16_t>(r.gx[t][c] >> 8);
+            };
+            auto gy = [&](const RectPair& r) {
+                return static_cast<std::uint16_t>(r.gy[t][c] >> 8);
+            };
+            value[t][c] = inCell * Halves(gx(a), gx(b), upper) + Halves(first(a), first(b), upper);
+            step[t][c] = Halves(gy(a), gy(b), upper);
+        }
+    }
+    // The diagonal's edge value over 65536 (its coefficients are whole multiples of it): a
+    // pixel lies in the first triangle when it is at least 0.
+    auto side0 = [](const RectPair& r) {
+        const Edge& e = r.diagonal;
+        return static_cast<std::uint16_t>(FloorDiv(e.c, 65536) + (e.ax >> 16) * r.x0 +
+                                          (e.ay >> 16) * r.y0);
+    };
+    auto sideX = [](const RectPair& r) { return static_cast<std::uint16_t>(r.diagonal.ax >> 16); };
+    auto sideY = [](const RectPair& r) { return static_cast<std::uint16_t>(r.diagonal.ay >> 16); };
+    Signed side = reinterpret_cast<Signed>(inCell * Halves(sideX(a), sideX(b), upper) +
+                                           Halves(side0(a), side0(b), upper));
+    const Signed sideStep = reinterpret_cast<Signed>(Halves(sideY(a), sideY(b), upper));
+    std::uint16_t* out = target.pixels + static_cast<std::ptrdiff_t>(a.y0) * target.pitch + a.x0;
+    for (int py = a.y0; py < a.y1; ++py) {
+        const V first = reinterpret_cast<V>(side >= 0);
+        V channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = ((value[0][c] & first) | (value[1][c] & ~first)) >> 8;
+            value[0][c] += step[0][c];
+            value[1][c] += step[1][c];
+        }
+        side += sideStep;
+        V p;
+        std::memcpy(&p, out, sizeof p);
+        const V packed = Shade8<Src, Dst, Is565>(channel[0], channel[1], channel[2], p);
+        std::memcpy(out, &packed, sizeof packed);
+        out += target.pitch;
+    }
+}
+
+// A row of cells that RowCell accepted, each starting where the one before ends, all of
+// one size and height.
+template <BlendFactor Src, BlendFactor Dst, bool Is565>
+[[gnu::target_clones("avx2", "default")]] void FillRectRow(const RectPair* cells, int count,
+                                                           const RasterTarget& target) {
+    const int w = cells[0].x1 - cells[0].x0;
+    if (w == 16) {
+        for (int k = 0; k < count; ++k) {
+            SweepCells<Src, Dst, Is565, U16x16>(cells[k], cells[k], 16, target);
+        }
+        return;
+    }
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        SweepCells<Src, Dst, Is565, U16x16>(cells[k], cells[k + 1], 8, target);
+    }
+    if (k < count) {
+        SweepCells<Src, Dst, Is565, U16x8>(cells[k], cells[k], 8, target);
+    }
+}
+
+using RectRowFunction = void (*)(const RectPair*, int, const RasterTarget&);
+
+template <BlendFactor Src, BlendFactor Dst>
+RectRowFunction PickRowFormat(PixelFormat16 format) {
+    return format == PixelFormat16::Rgb565 ? &FillRectRow<Src, Dst, true>
+                                           : &FillRectRow<Src, Dst, false>;
+}
+
+template <BlendFactor Src>
+RectRowFunction PickRowDest(BlendFactor dst, PixelFormat16 format) {
+    switch (dst) {
+        case BlendFactor::Zero:
+            return PickRowFormat<Src, BlendFactor::Zero>(format);
+        case BlendFactor::One:
+            return PickRowFormat<Src, BlendFactor::One>(format);
+        case BlendFactor::DestColor:
+            return PickRowFormat<Src, BlendFactor::DestColor>(format);
+    }
+    return nullptr;
+}
+
+// The row drawer for an untextured state; none for a textured one.
+RectRowFunction PickRowFill(const RasterState& state, PixelFormat16 format) {
+    if (state.texture) {
+        return nullptr;
+    }
+    switch (state.srcBlend) {
+        case BlendFactor::Zero:
+            return PickRowDest<BlendFactor::Zero>(state.dstBlend, format);
+        case BlendFactor::One:
+            return PickRowDest<BlendFactor::One>(state.dstBlend, format);
+        case BlendFactor::DestColor:
+            return PickRowDest<BlendFactor::DestColor>(state.dstBlend, format);
+    }
+    return nullptr;
+}
+
 using RectFillFunction = void (*)(const RectPair&, const RasterTarget&);
 
 template <BlendFactor Src, BlendFactor Dst>
@@ -998,6 +1131,17 @@ int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
         return 0;
     }
     const raster::RectFillFunction fillRect = raster::PickRectFill(state, target.format);
+    const raster::RectRowFunction fillRow = raster::PickRowFill(state, target.format);
+    // Cells that make a row are kept until the row ends, then drawn together; they do not
+    // overlap, and nothing else is drawn in between.
+    std::array<raster::RectPair, raster::kMaxRowCells> row;
+    int rowCells = 0;
+    auto flush = [&] {
+        if (rowCells > 0) {
+            fillRow(row.data(), rowCells, target);
+            rowCells = 0;
+        }
+    };
     std::size_t i = 0;
     while (i + 2 < indices.size()) {
         // Two triangles that make a rectangle are drawn together.
@@ -1008,11 +1152,25 @@ int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
             }
             raster::RectPair rect;
             if (raster::MatchRectPair(pair, state.cull, rect)) {
-                fillRect(rect, target);
                 i += 6;
+                if (!raster::RowCell(rect, target)) {
+                    flush();
+                    fillRect(rect, target);
+                    continue;
+                }
+                if (rowCells > 0) {
+                    const raster::RectPair& last = row[static_cast<std::size_t>(rowCells - 1)];
+                    if (rowCells == raster::kMaxRowCells || rect.x0 != last.x1 ||
+                        rect.y0 != last.y0 || rect.y1 != last.y1 ||
+                        rect.x1 - rect.x0 != last.x1 - last.x0) {
+                        flush();
+                    }
+                }
+                row[static_cast<std::size_t>(rowCells++)] = rect;
                 continue;
             }
         }
+        flush();
         raster::Triangle t;
         if (raster::SetupTriangle(vertices[indices[i]], vertices[indices[i + 1]],
                                   vertices[indices[i + 2]], state, target, t)) {
@@ -1020,6 +1178,7 @@ int DrawIndexedTriangles(const RasterTarget& target, const RasterState& state,
         }
         i += 3;
     }
+    flush();
     return 1;
 }
 

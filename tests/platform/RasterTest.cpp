@@ -503,6 +503,71 @@ TEST(RasterAgreement, SteppingMatchesReferenceOnGridsOfCells) {
     }
 }
 
+// Rows of cells 8 or 16 pixels wide lying inside the target, as the light grid draws them
+// (the stepping rasteriser draws such a row sixteen pixels at a time down all its rows):
+// odd and even counts of cells, rows broken by a lone triangle, either diagonal and
+// either half first, every blend and both formats.
+TEST(RasterAgreement, SteppingMatchesReferenceOnRowsOfWholeCells) {
+    std::mt19937 gen(2027);
+    std::uniform_int_distribution<std::uint32_t> colour;
+    std::uniform_int_distribution<int> pick(0, 2), height(1, 20), count(1, 9), shift(0, 7),
+        layout(0, 9);
+    for (int scene = 0; scene < 240; ++scene) {
+        const PixelFormat16 f = scene % 2 ? PixelFormat16::Rgb555 : PixelFormat16::Rgb565;
+        const int w = scene % 4 < 2 ? 8 : 16;
+        const int h = scene % 3 == 0 ? w : height(gen);
+        const int cols = count(gen), rows = 3;
+        const int ox = shift(gen), oy = shift(gen);
+        RasterState s;
+        s.srcBlend = static_cast<BlendFactor>(pick(gen));
+        s.dstBlend = static_cast<BlendFactor>(pick(gen));
+        s.cull = static_cast<CullMode>(pick(gen));
+        std::vector<TLVertex> v;
+        for (int j = 0; j <= rows; ++j) {
+            for (int i = 0; i <= cols; ++i) {
+                v.push_back({static_cast<float>(ox + i * w), static_cast<float>(oy + j * h), 1,
+                             0.5f, colour(gen), 0, 0});
+            }
+        }
+        std::vector<std::uint16_t> idx;
+        auto vertex = [&](int i, int j) { return static_cast<std::uint16_t>(j * (cols + 1) + i); };
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < cols; ++i) {
+                const std::uint16_t tl = vertex(i, j), tr = vertex(i + 1, j), bl = vertex(i, j + 1),
+                                    br = vertex(i + 1, j + 1);
+                switch (layout(gen)) {
+                    case 0:  // a lone triangle in the middle of the row
+                        idx.insert(idx.end(), {tl, tr, bl});
+                        break;
+                    case 1:
+                        idx.insert(idx.end(), {tr, br, bl, tl, tr, bl});
+                        break;
+                    case 2:
+                        idx.insert(idx.end(), {tl, bl, tr, tr, bl, br});
+                        break;
+                    case 3:
+                    case 4:
+                        idx.insert(idx.end(), {tl, br, bl, tl, tr, br});
+                        break;
+                    default:
+                        idx.insert(idx.end(), {tl, tr, bl, tr, br, bl});
+                        break;
+                }
+            }
+        }
+        // The last row of cells runs past the bottom, or the row's end past the right edge.
+        const int width = ox + cols * w + (scene % 5 == 0 ? -3 : shift(gen));
+        const int heightPx = oy + (rows - 1) * h + h / 2 + 1;
+        Canvas a(width, heightPx, 0, f), b(width, heightPx, 0, f);
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+            a.pixels[i] = b.pixels[i] = static_cast<std::uint16_t>(colour(gen));
+        }
+        ASSERT_EQ(platform::DrawIndexedTriangles(a.target, s, v, idx), 1);
+        ASSERT_EQ(platform::DrawIndexedTrianglesReference(b.target, s, v, idx), 1);
+        ASSERT_EQ(a.pixels, b.pixels) << "scene " << scene << " cells " << w << " x " << h;
+    }
+}
+
 // Textured quads in one colour whose texture runs along the axes, as the flames and
 // coronas are drawn (the stepping rasteriser works out their taps per column and per row):
 // positions on and off whole pixels, reaching past the target, mirrored and plain
